@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, creates the user's database when none of the program's three
+# folders holds one, and starts the program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+BUILD_DIR="${ZELKAVO_BUILD_DIR:-build}"
+BIN="$BUILD_DIR/src"
+
+DATA_HOME="${XDG_DATA_HOME:-$HOME/.local/share}"
+FIRST_DATA_DIR="$(echo "${XDG_DATA_DIRS:-/usr/local/share:/usr/share}" | cut -d: -f1)"
+USER_DB="$DATA_HOME/Zelkavo/actsDB.mdb"
+if [ ! -f "$BIN/actsDB.mdb" ] && [ ! -f "$USER_DB" ] && [ ! -f "$FIRST_DATA_DIR/Zelkavo/actsDB.mdb" ]; then
+    mkdir -p "$(dirname "$USER_DB")"
+    "$BUILD_DIR/tools/zelkavo-admin" db init "$USER_DB"
+    echo "Created an empty journal: $USER_DB"
+fi
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "No display found: starting the program under Xvfb (xvfb-run)." >&2
+    exec xvfb-run -a -s "-screen 0 1600x900x24" "$BIN/zelkavo"
+fi
+exec "$BIN/zelkavo"

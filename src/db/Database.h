@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Dialect.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+
+class QSqlQuery;
+
+// The program's one connection to its journal database.
+class Database
+{
+public:
+    explicit Database(const QString& connectionName = QStringLiteral("zelkavo"));
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens the database at path (the engine is told by the file's first bytes). Any failure gives false
+    // and leaves the connection closed; the reason is kept in lastError() for tools, never shown.
+    bool open(const QString& path, const QString& password = QString());
+    // Creates a new SQLite file in the current layout; refuses an existing file. Throws DbError.
+    void createSqlite(const QString& path);
+    void close();
+    bool isOpen() const;
+    QString path() const { return m_path; }
+    QString lastError() const { return m_lastError; }
+
+    Dialect& dialect() const { return *m_dialect; }
+    QSqlDatabase& connection() { return m_db; }
+
+    // A statement without rows; gives the number of rows it changed. Throws DbError.
+    int exec(const QString& sql, const QVariantList& params = {});
+    // Prepares and runs a statement, handing back the executed query. Throws DbError.
+    QSqlQuery run(const QString& sql, const QVariantList& params = {}, bool forwardOnly = true);
+
+    void beginTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+    static bool isSqliteFile(const QString& path);
+
+private:
+    [[noreturn]] void fail(const QString& what, const QString& detail) const;
+
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    std::unique_ptr<Dialect> m_dialect;
+    QString m_path;
+    QString m_lastError;
+    bool m_inTransaction = false;
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Column.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class Database;
+class QSqlQuery;
+
+// Receives the rows of a bulk read, cell by cell, in column order.
+class RowSink
+{
+public:
+    virtual ~RowSink() = default;
+    virtual void setColumns(const ColumnList& columns) = 0;
+    virtual void beginRow() = 0;
+    virtual void setNull(int column) = 0;
+    virtual void setInteger(int column, qint64 value) = 0;
+    virtual void setFloat(int column, double value) = 0;
+    virtual void setUtf8(int column, const char* text, int length) = 0;
+    virtual void setText(int column, const QString& text) = 0;
+    virtual void setDateKey(int column, qint64 key) = 0;
+    virtual void endRow() = 0;
+};
+
+// Everything that differs between database engines lives behind this interface.
+class Dialect
+{
+public:
+    virtual ~Dialect() = default;
+
+    virtual QString name() const = 0;
+    virtual QString driverName() const = 0;
+
+    // Points the connection at its target and opens it. False when it does not open; nothing is shown.
+    virtual bool open(QSqlDatabase& db, const QString& target, const QString& password) = 0;
+
+    // A parameter value in the form the engine compares and stores (dates above all).
+    virtual QVariant toDb(const QVariant& value) const = 0;
+    // A value read from the engine, in the program's form for a column of this kind.
+    virtual QVariant fromDb(const QVariant& value, ColumnKind kind) const = 0;
+
+    // The columns of an executed query with their kinds.
+    virtual ColumnList describe(const QSqlQuery& query) const = 0;
+
+    // Runs a query and hands every row to the sink. Throws DbError.
+    virtual void fetch(Database& db, const QString& sql, const QVariantList& params, RowSink& sink) = 0;
+
+    // Inserts one row and gives back the ID the database assigned. Throws DbError.
+    virtual qint64 insertRow(Database& db, const QString& table, const QStringList& columns,
+                             const QVariantList& values)
+        = 0;
+
+    // Schema changes of the upgrades. Throw DbError.
+    virtual void addTextColumn(Database& db, const QString& table, const QString& column, int length) = 0;
+    virtual void widenToLongText(Database& db, const QString& table, const QStringList& columns) = 0;
+
+    // Creates the five tables in the current layout. Throws DbError.
+    virtual void createSchema(Database& db) = 0;
+};
+
+std::unique_ptr<Dialect> makeSqliteDialect();

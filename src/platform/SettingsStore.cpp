@@ -1,0 +1,124 @@
+#include "SettingsStore.h"
+
+#include "BuildConfig.h"
+
+#include <QSettings>
+
+namespace {
+
+const QString Organisation = QStringLiteral("kovrel");
+const QString Application = QStringLiteral("Zelkavo");
+
+QSettings userSettings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, Organisation, Application);
+}
+
+QSettings machineSettings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::SystemScope, Organisation, Application);
+}
+
+} // namespace
+
+QMap<QString, QString> SettingsStore::gridLayout(const QString& subkey) const
+{
+    QMap<QString, QString> result;
+    QSettings s = userSettings();
+    s.beginGroup(subkey);
+    for (const QString& key : s.childKeys())
+        result.insert(key, s.value(key).toString());
+    return result;
+}
+
+void SettingsStore::setGridLayout(const QString& subkey, const QMap<QString, QString>& values)
+{
+    QSettings s = userSettings();
+    s.remove(subkey);
+    s.beginGroup(subkey);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        s.setValue(it.key(), it.value());
+    s.endGroup();
+}
+
+QStringList SettingsStore::historyList(const QString& column) const
+{
+    QStringList items;
+    QSettings s = userSettings();
+    s.beginGroup(column);
+    for (int i = 0; i < HistoryCapacity; ++i) {
+        const QString key = QString::number(i);
+        if (!s.contains(key))
+            continue;
+        items.append(s.value(key).toString());
+    }
+    return items;
+}
+
+void SettingsStore::setHistoryList(const QString& column, const QStringList& items)
+{
+    QSettings s = userSettings();
+    s.remove(column);
+    s.beginGroup(column);
+    for (int i = 0; i < items.size() && i < HistoryCapacity; ++i)
+        s.setValue(QString::number(i), items.at(i));
+    s.endGroup();
+}
+
+QString SettingsStore::userValue(const QString& key) const
+{
+    return userSettings().value(key).toString();
+}
+
+void SettingsStore::setUserValue(const QString& key, const QString& value)
+{
+    QSettings s = userSettings();
+    s.setValue(key, value);
+}
+
+QString SettingsStore::rejectInfo() const
+{
+    return userValue(QStringLiteral("RejectInfo"));
+}
+
+void SettingsStore::setRejectInfo(const QString& text)
+{
+    setUserValue(QStringLiteral("RejectInfo"), text);
+}
+
+QString SettingsStore::exportPath() const
+{
+    return userValue(QStringLiteral("ExportPath"));
+}
+
+void SettingsStore::setExportPath(const QString& path)
+{
+    setUserValue(QStringLiteral("ExportPath"), path);
+}
+
+bool SettingsStore::showLogo() const
+{
+    const QSettings s = machineSettings();
+    const QVariant v = s.value(QStringLiteral("ShowLogo"));
+    if (!v.isValid())
+        return true;
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    return !ok || n != 0;
+}
+
+bool SettingsStore::setShowLogo(bool show)
+{
+    QSettings s = machineSettings();
+    if (!s.isWritable())
+        return false;
+    s.setValue(QStringLiteral("ShowLogo"), show ? 1 : 0);
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+QString SettingsStore::databasePassword() const
+{
+    const QSettings s = machineSettings();
+    return s.value(QStringLiteral("DatabasePassword"), QStringLiteral(ZELKAVO_DEFAULT_DB_PASSWORD)).toString();
+}
