@@ -5,6 +5,7 @@
 #include <memory>
 
 struct AppContext;
+class QLabel;
 class QTimer;
 
 namespace Ui {
@@ -23,6 +24,7 @@ public:
     // Whether "Показывать окно при старте" is ticked.
     bool autoShow() const;
     // The start-up display: closes by itself after five seconds unless the user closes it first.
+    // Does nothing while the box is cleared.
     void showAtStartup();
     // From "О программе": stays until the user closes it.
     void showFromMenu();
@@ -30,6 +32,10 @@ public:
     QTimer* startViewTimer() const;
 
 private:
+    void loadLogo();
+    void centreOnScreen();
+    void SiteLabelMouseEnter(QLabel* label);
+    void SiteLabelMouseLeave(QLabel* label);
     void SiteLabelClick();
     void EmailLabelClick();
     void AutoShowCheckBoxClick();
