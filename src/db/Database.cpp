@@ -127,6 +127,14 @@ void Database::beginTransaction()
     m_inTransaction = true;
 }
 
+void Database::beginWriteTransaction()
+{
+    if (!isOpen())
+        fail(QStringLiteral("BEGIN"), QString());
+    m_dialect->beginWriteTransaction(*this);
+    m_inTransaction = true;
+}
+
 void Database::commit()
 {
     if (!m_db.commit())

@@ -38,6 +38,8 @@ public:
     QSqlQuery run(const QString& sql, const QVariantList& params = {}, bool forwardOnly = true);
 
     void beginTransaction();
+    // A transaction that reads a value and writes it back with no other writer in between.
+    void beginWriteTransaction();
     void commit();
     void rollback();
     bool inTransaction() const { return m_inTransaction; }

@@ -59,6 +59,10 @@ public:
     virtual void addTextColumn(Database& db, const QString& table, const QString& column, int length) = 0;
     virtual void widenToLongText(Database& db, const QString& table, const QStringList& columns) = 0;
 
+    // Starts a transaction that is going to write: it waits for other writers up front, so a value read
+    // inside it (the next act number) cannot be read by another connection before this one writes it back.
+    virtual void beginWriteTransaction(Database& db) = 0;
+
     // Creates the five tables in the current layout. Throws DbError.
     virtual void createSchema(Database& db) = 0;
 };

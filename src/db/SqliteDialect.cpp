@@ -380,6 +380,13 @@ public:
         }
     }
 
+    void beginWriteTransaction(Database& db) override
+    {
+        // BEGIN IMMEDIATE takes the write lock at once (waiting for the busy timeout), instead of failing
+        // later when a reading transaction tries to become a writing one.
+        db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+
     void createSchema(Database& db) override
     {
         for (const Schema::TableDef& t : Schema::tables()) {
