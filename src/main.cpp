@@ -1,7 +1,71 @@
+#include "app/CommandGuard.h"
+#include "app/Mainunit.h"
+#include "app/Startup.h"
+#include "db/Database.h"
+#include "db/DbError.h"
+#include "platform/AppContext.h"
+#include "platform/Clock.h"
+#include "platform/Folders.h"
+#include "platform/SettingsStore.h"
+#include "platform/Shell.h"
+#include "platform/gui/QtMessageBoxes.h"
+
 #include <QApplication>
+
+namespace {
+
+// An error that no command handled itself is shown in a box captioned with the application title,
+// and the program goes on.
+class ZelkavoApplication final : public QApplication
+{
+public:
+    ZelkavoApplication(int& argc, char** argv, MessageBoxes& boxes)
+        : QApplication(argc, argv)
+        , m_boxes(boxes)
+    {
+    }
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const DbError& e) {
+            m_boxes.error(activeWindow(), applicationTitle(), e.text());
+        } catch (const std::exception& e) {
+            m_boxes.error(activeWindow(), applicationTitle(), QString::fromLocal8Bit(e.what()));
+        }
+        return false;
+    }
+
+private:
+    MessageBoxes& m_boxes;
+};
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    return 0;
+    // The command line is not read: the program always finds its database in its own folders.
+    QtMessageBoxes boxes;
+    ZelkavoApplication app(argc, argv, boxes);
+    QApplication::setOrganizationName(QStringLiteral("kovrel"));
+    QApplication::setApplicationName(QStringLiteral("Zelkavo"));
+
+    SystemClock clock;
+    SettingsStore settings;
+    DesktopShell shell;
+    Database db;
+    AppContext ctx;
+    ctx.db = &db;
+    ctx.settings = &settings;
+    ctx.boxes = &boxes;
+    ctx.shell = &shell;
+    ctx.clock = &clock;
+    ctx.folders = Folders::system();
+
+    Startup startup(ctx);
+    if (!startup.run())
+        return 1;
+    startup.mainForm()->showMaximized();
+    return app.exec();
 }

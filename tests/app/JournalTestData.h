@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class Database;
+
+// A journal database in a temporary folder, opened on its own connection, with helpers to add acts.
+class JournalTestData
+{
+public:
+    explicit JournalTestData(bool withSetup = true);
+    ~JournalTestData();
+
+    Database& db() { return *m_db; }
+    QString path() const { return m_path; }
+
+    struct Act
+    {
+        int number = 0;
+        QDateTime created;
+        int resultVal = 0;
+        QString patient;
+        QString doctor;
+        QString fromInfo;
+        QString result;
+        QString birthday;
+    };
+    qint64 addAct(const Act& act);
+    qint64 addAct(int number, const QDateTime& created, int resultVal, const QString& patient);
+
+    void setViewingPeriod(int code);
+    void fillOrganisation(const QString& name, const QString& place, const QString& address, const QString& license);
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    std::unique_ptr<Database> m_db;
+};
