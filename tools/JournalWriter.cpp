@@ -1,0 +1,142 @@
+#include "JournalWriter.h"
+
+#include "db/Database.h"
+#include "db/DbError.h"
+
+#include <QSqlError>
+
+namespace {
+
+QStringList actColumnNames()
+{
+    return {
+        QStringLiteral("Number"),
+        QStringLiteral("CreateDate"),
+        QStringLiteral("EndTime"),
+        QStringLiteral("Patient"),
+        QStringLiteral("Birthday"),
+        QStringLiteral("HomeAddress"),
+        QStringLiteral("FromInfo"),
+        QStringLiteral("Reason"),
+        QStringLiteral("Appearance"),
+        QStringLiteral("Claim"),
+        QStringLiteral("Mental"),
+        QStringLiteral("Schulte"),
+        QStringLiteral("VegetativeReaction"),
+        QStringLiteral("Pupils"),
+        QStringLiteral("LightReaction"),
+        QStringLiteral("Sclera"),
+        QStringLiteral("Nystagm"),
+        QStringLiteral("Motion"),
+        QStringLiteral("Speech"),
+        QStringLiteral("Step"),
+        QStringLiteral("Stability"),
+        QStringLiteral("Accuracy"),
+        QStringLiteral("Taschen"),
+        QStringLiteral("Nerves"),
+        QStringLiteral("LastDrink"),
+        QStringLiteral("BioResult"),
+        QStringLiteral("BioTime"),
+        QStringLiteral("OtherResult"),
+        QStringLiteral("FirstResult"),
+        QStringLiteral("SecondResult"),
+        QStringLiteral("DoctorName"),
+        QStringLiteral("DoctorInfo"),
+        QStringLiteral("DoctorPosition"),
+        QStringLiteral("Place"),
+        QStringLiteral("Result"),
+        QStringLiteral("ResultVal"),
+    };
+}
+
+QString insertStatement(const QString& table, const QStringList& columns)
+{
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks.append(QStringLiteral("?"));
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+}
+
+} // namespace
+
+JournalWriter::JournalWriter(Database& db)
+    : m_db(db)
+{
+}
+
+JournalWriter::~JournalWriter() = default;
+
+void JournalWriter::addSetup(const SetupRow& s)
+{
+    const QStringList columns = {
+        QStringLiteral("ActNumber"),     QStringLiteral("Name"),         QStringLiteral("Place"),
+        QStringLiteral("Address"),       QStringLiteral("License"),      QStringLiteral("AfterSave"),
+        QStringLiteral("AutoFloatTime"), QStringLiteral("ReportName"),   QStringLiteral("Copies"),
+        QStringLiteral("PrintProperty"), QStringLiteral("AfterExport"),  QStringLiteral("ViewingPeriod"),
+        QStringLiteral("DefaultMedic"),  QStringLiteral("PrinterIndex"), QStringLiteral("COMPort"),
+        QStringLiteral("COMPort2"),
+    };
+    // Organisation texts not yet filled in are empty text, as the settings window would store them.
+    const auto text = [](const QString& t) { return t.isNull() ? QStringLiteral("") : t; };
+    m_db.exec(insertStatement(QStringLiteral("Setup"), columns),
+              { s.actNumber, text(s.name), text(s.place), text(s.address), text(s.license), s.afterSave,
+                s.autoFloatTime, s.reportName, s.copies, s.printProperty, s.afterExport, s.viewingPeriod,
+                s.defaultMedic, s.printerIndex, s.comPort, s.comPort2 });
+}
+
+qint64 JournalWriter::addMedic(const DemoData::Medic& m)
+{
+    return m_db.dialect().insertRow(m_db, QStringLiteral("Medics"),
+                                    { QStringLiteral("Name"), QStringLiteral("Position"), QStringLiteral("Speciality"),
+                                      QStringLiteral("OutDocument"), QStringLiteral("OutDocumentDate") },
+                                    { m.name, m.position, m.speciality, m.outDocument, m.outDocumentDate });
+}
+
+void JournalWriter::addConclusion(const DemoData::Conclusion& c)
+{
+    m_db.exec(insertStatement(QStringLiteral("Results"), { QStringLiteral("ResultText"), QStringLiteral("ResultVal") }),
+              { c.text, c.state });
+}
+
+void JournalWriter::addAct(const DemoData::Act& act)
+{
+    insert(m_acts, QStringLiteral("Acts"), act);
+}
+
+void JournalWriter::addSample(const DemoData::Act& act)
+{
+    insert(m_samples, QStringLiteral("Sample"), act);
+}
+
+void JournalWriter::insert(std::unique_ptr<QSqlQuery>& statement, const QString& table, const DemoData::Act& a)
+{
+    if (!statement) {
+        statement = std::make_unique<QSqlQuery>(m_db.connection());
+        const QString sql = insertStatement(table, actColumnNames());
+        if (!statement->prepare(sql)) {
+            const QString error = statement->lastError().text();
+            statement.reset();
+            throw DbError(error);
+        }
+    }
+    static const QString emptyText = QStringLiteral("");
+    const Dialect& dialect = m_db.dialect();
+    QSqlQuery& q = *statement;
+    int i = 0;
+    const auto bind = [&q, &i](const QVariant& v) { q.bindValue(i++, v); };
+    bind(a.number);
+    bind(dialect.toDb(a.createDate));
+    bind(dialect.toDb(a.endTime));
+    for (const QString* text : { &a.patient,     &a.birthday,      &a.homeAddress, &a.fromInfo,   &a.reason,
+                                 &a.appearance,  &a.claim,         &a.mental,      &a.schulte,    &a.vegetativeReaction,
+                                 &a.pupils,      &a.lightReaction, &a.sclera,      &a.nystagm,    &a.motion,
+                                 &a.speech,      &a.step,          &a.stability,   &a.accuracy,   &a.taschen,
+                                 &a.nerves,      &a.lastDrink,     &a.bioResult,   &a.bioTime,    &a.otherResult,
+                                 &a.firstResult, &a.secondResult,  &a.doctorName,  &a.doctorInfo, &a.doctorPosition,
+                                 &a.place,       &a.result })
+        bind(text->isNull() ? emptyText : *text); // a field left empty is stored as empty text, not NULL
+    bind(a.resultVal);
+    if (!q.exec())
+        throw DbError(q.lastError().text());
+}

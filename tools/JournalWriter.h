@@ -1,0 +1,53 @@
+#pragma once
+
+#include "DemoData.h"
+
+#include <QSqlQuery>
+#include <QString>
+
+#include <memory>
+
+class Database;
+
+// The settings row as a new database receives it.
+struct SetupRow
+{
+    int actNumber = 1;
+    QString name, place, address, license;
+    int afterSave = 0;
+    int autoFloatTime = 0;
+    QString reportName = QString::fromUtf8("Акт");
+    int copies = 1;
+    bool printProperty = false;
+    int afterExport = 0;
+    int viewingPeriod = 0;
+    int defaultMedic = -1;
+    int printerIndex = 0;
+    QString comPort = QStringLiteral("COM1");
+    QString comPort2 = QStringLiteral("COM1");
+};
+
+// Writes the rows of a new journal database, every value bound. The caller holds the transaction and
+// keeps the database open for the writer's lifetime. Throws DbError.
+class JournalWriter
+{
+public:
+    explicit JournalWriter(Database& db);
+    ~JournalWriter();
+    JournalWriter(const JournalWriter&) = delete;
+    JournalWriter& operator=(const JournalWriter&) = delete;
+
+    void addSetup(const SetupRow& setup);
+    qint64 addMedic(const DemoData::Medic& medic);
+    void addConclusion(const DemoData::Conclusion& conclusion);
+    // Acts go through one statement prepared once and reused: a demonstration journal has 200,000 of them.
+    void addAct(const DemoData::Act& act);
+    void addSample(const DemoData::Act& act);
+
+private:
+    void insert(std::unique_ptr<QSqlQuery>& statement, const QString& table, const DemoData::Act& act);
+
+    Database& m_db;
+    std::unique_ptr<QSqlQuery> m_acts;
+    std::unique_ptr<QSqlQuery> m_samples;
+};
