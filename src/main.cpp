@@ -11,6 +11,8 @@
 #include "platform/gui/QtMessageBoxes.h"
 
 #include <QApplication>
+#include <QLocale>
+#include <QScreen>
 
 namespace {
 
@@ -50,6 +52,9 @@ int main(int argc, char* argv[])
     ZelkavoApplication app(argc, argv, boxes);
     QApplication::setOrganizationName(QStringLiteral("kovrel"));
     QApplication::setApplicationName(QStringLiteral("Zelkavo"));
+    // The program speaks Russian; a system left on the neutral C locale gets Russian dates too.
+    if (QLocale().language() == QLocale::C)
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 
     SystemClock clock;
     SettingsStore settings;
@@ -66,6 +71,9 @@ int main(int argc, char* argv[])
     Startup startup(ctx);
     if (!startup.run())
         return 1;
+    // Without a window manager a maximised window keeps its designed size: give it the screen first.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        startup.mainForm()->setGeometry(screen->availableGeometry());
     startup.mainForm()->showMaximized();
     return app.exec();
 }

@@ -11,12 +11,12 @@ const QVector<ColumnDef>& columns()
     static const QVector<ColumnDef> defs = {
         { QStringLiteral("Number"), QStringLiteral("Номер"), Kind::Number, 60 },
         { QStringLiteral("CreateDate"), QStringLiteral("Дата и время"), Kind::DateTime, 115 },
-        { QStringLiteral("Patient"), QStringLiteral("Освидетельствуемый"), Kind::Text, 220 },
-        { QStringLiteral("BirthDay"), QStringLiteral("Дата рождения"), Kind::Text, 95 },
-        { QStringLiteral("FromInfo"), QStringLiteral("Основания для освидетельствования"), Kind::Text, 220 },
-        { QStringLiteral("Result"), QStringLiteral("Заключение"), Kind::Text, 220 },
+        { QStringLiteral("Patient"), QStringLiteral("Освидетельствуемый"), Kind::Text, 250 },
+        { QStringLiteral("BirthDay"), QStringLiteral("Дата рождения"), Kind::Text, 105 },
+        { QStringLiteral("FromInfo"), QStringLiteral("Основания для освидетельствования"), Kind::Text, 240 },
+        { QStringLiteral("Result"), QStringLiteral("Заключение"), Kind::Text, 240 },
         { QStringLiteral("ResultVal"), QStringLiteral("Состояние"), Kind::State, 85 },
-        { QStringLiteral("DoctorName"), QStringLiteral("Мед. работник"), Kind::Text, 170 },
+        { QStringLiteral("DoctorName"), QStringLiteral("Мед. работник"), Kind::Text, 200 },
     };
     return defs;
 }

@@ -135,6 +135,8 @@ void TMainForm::setupGrid()
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
 
     m_header->setMinimumSectionSize(16);
+    // On a wide screen the last column takes the room that is left.
+    m_header->setStretchLastSection(true);
     m_header->setSectionResizeMode(JournalModel::IndicatorColumn, QHeaderView::Fixed);
     m_header->resizeSection(JournalModel::IndicatorColumn, IndicatorWidth);
     const auto& defs = Journal::columns();
