@@ -41,27 +41,35 @@ void SettingsStore::setGridLayout(const QString& subkey, const QMap<QString, QSt
     s.endGroup();
 }
 
-QStringList SettingsStore::historyList(const QString& column) const
+QMap<int, QString> SettingsStore::historyValues(const QString& column) const
 {
-    QStringList items;
+    QMap<int, QString> values;
     QSettings s = userSettings();
     s.beginGroup(column);
     for (int i = 0; i < HistoryCapacity; ++i) {
         const QString key = QString::number(i);
         if (!s.contains(key))
             continue;
-        items.append(s.value(key).toString());
+        const QVariant v = s.value(key);
+        // An INI line edited by hand with unquoted commas reads back as a list: keep it as one text.
+        const bool isList = v.typeId() == QMetaType::QStringList;
+        values.insert(i, isList ? v.toStringList().join(QStringLiteral(", ")) : v.toString());
     }
-    return items;
+    return values;
 }
 
-void SettingsStore::setHistoryList(const QString& column, const QStringList& items)
+void SettingsStore::setHistoryValues(const QString& column, const QMap<int, QString>& values)
 {
     QSettings s = userSettings();
-    s.remove(column);
     s.beginGroup(column);
-    for (int i = 0; i < items.size() && i < HistoryCapacity; ++i)
-        s.setValue(QString::number(i), items.at(i));
+    for (int i = 0; i < HistoryCapacity; ++i) {
+        const QString key = QString::number(i);
+        const auto it = values.constFind(i);
+        if (it != values.cend())
+            s.setValue(key, it.value());
+        else
+            s.remove(key);
+    }
     s.endGroup();
 }
 

@@ -16,9 +16,11 @@ public:
     QMap<QString, QString> gridLayout(const QString& subkey) const;
     void setGridLayout(const QString& subkey, const QMap<QString, QString>& values);
 
-    // Autocomplete list of one act column: subkey named by the column, values "0" to "9".
-    QStringList historyList(const QString& column) const;
-    void setHistoryList(const QString& column, const QStringList& items);
+    // Autocomplete list of one act column: subkey named by the column, values "0" to "9". Raw values only;
+    // what counts as an entry is up to the list's own rules. The positions that hold a value, as stored.
+    QMap<int, QString> historyValues(const QString& column) const;
+    // Writes the given positions and deletes every other position of the list.
+    void setHistoryValues(const QString& column, const QMap<int, QString>& values);
 
     QString rejectInfo() const;
     void setRejectInfo(const QString& text);

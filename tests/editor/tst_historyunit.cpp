@@ -1,0 +1,309 @@
+// The list editor of an autocomplete list: Save only after a change, the clean-up on Save, Enter making
+// new lines, and the question when it is closed with unsaved changes.
+#include "DialogRunner.h"
+#include "ScriptedMessageBoxes.h"
+#include "TestEnvironment.h"
+#include "editor/Historyunit.h"
+#include "platform/AppContext.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+const QString Heading = QStringLiteral("Основания для медицинского освидетельствования:");
+
+template <typename T> T* child(QWidget& form, const char* name)
+{
+    return form.findChild<T*>(QLatin1String(name));
+}
+
+QStringList numbered(int from, int count)
+{
+    QStringList list;
+    for (int i = from; i < from + count; ++i)
+        list.append(QStringLiteral("запись %1").arg(i));
+    return list;
+}
+
+} // namespace
+
+class TestHistoryUnit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestEnvironment::setUp(); }
+    void init() { m_boxes.clear(); }
+    void cleanup();
+
+    void windowShape();
+    void saveEnabledByChangeOnly();
+    void saveCleansText_data();
+    void saveCleansText();
+    void enterMakesNewLine();
+    void closingWithChangesAsks_data();
+    void closingWithChangesAsks();
+    void closingUnchangedAsksNothing_data();
+    void closingUnchangedAsksNothing();
+
+private:
+    AppContext context();
+
+    ScriptedMessageBoxes m_boxes;
+    QWidget m_actWindow;
+};
+
+AppContext TestHistoryUnit::context()
+{
+    AppContext ctx;
+    ctx.boxes = &m_boxes;
+    return ctx;
+}
+
+void TestHistoryUnit::cleanup()
+{
+    QCOMPARE(m_boxes.pending(), 0);
+}
+
+// The editor opened from a link label: its heading, the list one entry per line, no empty last line.
+void TestHistoryUnit::windowShape()
+{
+    m_actWindow.setGeometry(60, 40, 600, 460);
+    m_actWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_actWindow));
+    AppContext ctx = context();
+    THistoryForm form(
+        &m_actWindow, ctx, 10, Heading,
+        { QStringLiteral("  Протокол 77 АА"), QStringLiteral("Направление"), QStringLiteral(" "), QString() });
+
+    QCOMPARE(form.windowTitle(), QStringLiteral("Список автозаполнения"));
+    QCOMPARE(form.windowType(), Qt::Tool);
+    QVERIFY(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(form.parentWidget(), &m_actWindow);
+
+    auto* caption = child<QLabel>(form, "CaptionLabel");
+    auto* memo = child<QPlainTextEdit>(form, "HistoryMemo");
+    auto* save = child<QPushButton>(form, "SaveButton");
+    auto* cancel = child<QPushButton>(form, "CancelButton");
+    QVERIFY(caption && memo && save && cancel);
+    QCOMPARE(caption->text(), Heading);
+    QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    // Blank space around the whole text is gone, so there is no empty last line.
+    QCOMPARE(memo->toPlainText(), QStringLiteral("Протокол 77 АА\nНаправление"));
+    QCOMPARE(form.lines(), (QStringList{ QStringLiteral("Протокол 77 АА"), QStringLiteral("Направление") }));
+    QCOMPARE(save->text(), QStringLiteral("Сохранить"));
+    QVERIFY(save->isDefault());
+    QVERIFY(!save->isEnabled());
+    QCOMPARE(cancel->text(), QStringLiteral("Отмена"));
+
+    QPoint centre;
+    QWidget* focused = nullptr;
+    const int result = execWhile(form, [&] {
+        centre = form.frameGeometry().center();
+        focused = form.focusWidget();
+        QTest::keyClick(memo, Qt::Key_Escape);
+    });
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(focused, memo);
+    const QPoint ownerCentre = m_actWindow.frameGeometry().center();
+    QVERIFY2((centre - ownerCentre).manhattanLength() <= 16,
+             qPrintable(QStringLiteral("editor centre %1,%2, act window centre %3,%4")
+                            .arg(centre.x())
+                            .arg(centre.y())
+                            .arg(ownerCentre.x())
+                            .arg(ownerCentre.y())));
+}
+
+// Nothing to save until the text changes; the first keystroke enables Save and marks the list changed.
+void TestHistoryUnit::saveEnabledByChangeOnly()
+{
+    AppContext ctx = context();
+    THistoryForm form(&m_actWindow, ctx, 10, Heading, numbered(1, 3));
+    auto* memo = child<QPlainTextEdit>(form, "HistoryMemo");
+    auto* save = child<QPushButton>(form, "SaveButton");
+    QVERIFY(memo && save);
+
+    bool enabledAtOpen = true;
+    bool modifiedAtOpen = true;
+    const int result = execWhile(form, [&] {
+        enabledAtOpen = save->isEnabled();
+        modifiedAtOpen = form.isModified();
+        // A click on the disabled button does nothing.
+        QTest::mouseClick(save, Qt::LeftButton);
+        if (!form.isVisible())
+            return;
+        memo->moveCursor(QTextCursor::End);
+        QTest::keyClicks(memo, QStringLiteral("!"));
+        QVERIFY(save->isEnabled());
+        QVERIFY(form.isModified());
+        QTest::mouseClick(save, Qt::LeftButton);
+    });
+    QVERIFY(!enabledAtOpen);
+    QVERIFY(!modifiedAtOpen);
+    QCOMPARE(result, int(QDialog::Accepted));
+    QVERIFY(!form.isModified());
+    QCOMPARE(form.lines(),
+             (QStringList{ QStringLiteral("запись 1"), QStringLiteral("запись 2"), QStringLiteral("запись 3!") }));
+}
+
+void TestHistoryUnit::saveCleansText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxLines");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("twelve lines, a blank one in the middle")
+        << (numbered(1, 5) + QStringList{ QStringLiteral("  \t") } + numbered(6, 6)).join(QLatin1Char('\n')) << 10
+        << numbered(1, 10);
+    QTest::newRow("blank lines anywhere")
+        << QStringLiteral("\n  а  \n\n \nб\n\n") << 10 << QStringList{ QStringLiteral("  а  "), QStringLiteral("б") };
+    QTest::newRow("everything deleted") << QString() << 10 << QStringList();
+    QTest::newRow("only blank lines") << QStringLiteral(" \n\t\n") << 10 << QStringList();
+    QTest::newRow("smaller maximum") << numbered(1, 5).join(QLatin1Char('\n')) << 3 << numbered(1, 3);
+}
+
+// "Сохранить" drops blank lines, then keeps the first lines up to the list's size.
+void TestHistoryUnit::saveCleansText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, maxLines);
+    QFETCH(QStringList, lines);
+    AppContext ctx = context();
+    THistoryForm form(&m_actWindow, ctx, maxLines, Heading, numbered(100, 2));
+    auto* memo = child<QPlainTextEdit>(form, "HistoryMemo");
+    auto* save = child<QPushButton>(form, "SaveButton");
+    QVERIFY(memo && save);
+
+    const int result = execWhile(form, [&] {
+        memo->selectAll();
+        memo->insertPlainText(text);
+        QTest::mouseClick(save, Qt::LeftButton);
+    });
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(form.lines(), lines);
+    QCOMPARE(memo->toPlainText(), lines.join(QLatin1Char('\n')));
+}
+
+// Enter in the list starts a new line; it never presses the default button.
+void TestHistoryUnit::enterMakesNewLine()
+{
+    AppContext ctx = context();
+    THistoryForm form(&m_actWindow, ctx, 10, Heading, { QStringLiteral("первая") });
+    auto* memo = child<QPlainTextEdit>(form, "HistoryMemo");
+    auto* save = child<QPushButton>(form, "SaveButton");
+    QVERIFY(memo && save);
+
+    bool openAfterEnter = false;
+    const int result = execWhile(form, [&] {
+        memo->moveCursor(QTextCursor::End);
+        QTest::keyClick(memo, Qt::Key_Return);
+        QTest::keyClicks(memo, QStringLiteral("second"));
+        QTest::keyClick(memo, Qt::Key_Enter);
+        QTest::keyClicks(memo, QStringLiteral("third"));
+        openAfterEnter = form.isVisible();
+        QTest::mouseClick(save, Qt::LeftButton);
+    });
+    QVERIFY(openAfterEnter);
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(form.lines(),
+             (QStringList{ QStringLiteral("первая"), QStringLiteral("second"), QStringLiteral("third") }));
+}
+
+void TestHistoryUnit::closingWithChangesAsks_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("answer");
+
+    const QStringList ways{ QStringLiteral("Esc"), QStringLiteral("Отмена"), QStringLiteral("close box") };
+    for (const QString& way : ways) {
+        QTest::addRow("%s, Yes", qPrintable(way)) << way << int(MessageBoxes::Yes);
+        QTest::addRow("%s, No", qPrintable(way)) << way << int(MessageBoxes::No);
+        QTest::addRow("%s, Cancel", qPrintable(way)) << way << int(MessageBoxes::Cancel);
+    }
+}
+
+// Closing with unsaved changes asks first. Yes takes the text as it stands (blank line and all, more lines
+// than the list holds), No discards it, Cancel keeps the editor open.
+void TestHistoryUnit::closingWithChangesAsks()
+{
+    QFETCH(QString, way);
+    QFETCH(int, answer);
+    AppContext ctx = context();
+    THistoryForm form(&m_actWindow, ctx, 10, Heading, numbered(1, 2));
+    auto* memo = child<QPlainTextEdit>(form, "HistoryMemo");
+    auto* cancel = child<QPushButton>(form, "CancelButton");
+    QVERIFY(memo && cancel);
+    const QStringList edited = numbered(1, 5) + QStringList{ QString() } + numbered(6, 6);
+
+    const auto closeTheWay = [&] {
+        if (way == QLatin1String("Esc"))
+            QTest::keyClick(memo, Qt::Key_Escape);
+        else if (way == QLatin1String("Отмена"))
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        else
+            form.close();
+    };
+    m_boxes.expect(MessageBoxes::Button(answer), QStringLiteral("Сохранить изменения?"));
+    if (answer == MessageBoxes::Cancel)
+        m_boxes.expect(MessageBoxes::No); // the second attempt ends the test
+
+    bool openAfterFirstAttempt = false;
+    const int result = execWhile(form, [&] {
+        memo->setPlainText(edited.join(QLatin1Char('\n')));
+        closeTheWay();
+        openAfterFirstAttempt = form.isVisible();
+        if (openAfterFirstAttempt)
+            closeTheWay();
+    });
+
+    QVERIFY(!m_boxes.asked().isEmpty());
+    const MessageBoxes::Request& asked = m_boxes.asked().first();
+    QCOMPARE(asked.caption, QStringLiteral("Список автозаполнения"));
+    QCOMPARE(asked.text, QStringLiteral("Сохранить изменения?"));
+    QCOMPARE(asked.icon, MessageBoxes::Icon::Question);
+    QCOMPARE(asked.buttons, MessageBoxes::Yes | MessageBoxes::No | MessageBoxes::Cancel);
+    QCOMPARE(asked.parent, &form);
+
+    QCOMPARE(openAfterFirstAttempt, answer == MessageBoxes::Cancel);
+    QCOMPARE(m_boxes.asked().size(), answer == MessageBoxes::Cancel ? 2 : 1);
+    QCOMPARE(result, int(answer == MessageBoxes::Yes ? QDialog::Accepted : QDialog::Rejected));
+    QCOMPARE(form.lines(), edited);
+}
+
+void TestHistoryUnit::closingUnchangedAsksNothing_data()
+{
+    QTest::addColumn<QString>("way");
+
+    QTest::newRow("Esc") << QStringLiteral("Esc");
+    QTest::newRow("Отмена") << QStringLiteral("Отмена");
+    QTest::newRow("close box") << QStringLiteral("close box");
+}
+
+void TestHistoryUnit::closingUnchangedAsksNothing()
+{
+    QFETCH(QString, way);
+    AppContext ctx = context();
+    THistoryForm form(&m_actWindow, ctx, 10, Heading, numbered(1, 2));
+    auto* memo = child<QPlainTextEdit>(form, "HistoryMemo");
+    auto* cancel = child<QPushButton>(form, "CancelButton");
+    QVERIFY(memo && cancel);
+
+    const int result = execWhile(form, [&] {
+        if (way == QLatin1String("Esc"))
+            QTest::keyClick(memo, Qt::Key_Escape);
+        else if (way == QLatin1String("Отмена"))
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        else
+            form.close();
+    });
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(m_boxes.asked().size(), 0);
+}
+
+QTEST_MAIN(TestHistoryUnit)
+#include "tst_historyunit.moc"
