@@ -160,10 +160,8 @@ public:
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         if (!db.open())
             return false;
-        // Reading through a memory map saves a copy of every page the journal reads; a larger page
-        // cache keeps the journal's index walk from reading pages twice.
+        // A larger page cache keeps the journal's walk along its date index from reading pages twice.
         QSqlQuery pragma(db);
-        pragma.exec(QStringLiteral("PRAGMA mmap_size=1073741824"));
         pragma.exec(QStringLiteral("PRAGMA cache_size=-16384"));
         // A damaged file opens but cannot be read; treat it as not opened.
         QSqlQuery probe(db);
