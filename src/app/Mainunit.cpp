@@ -4,6 +4,7 @@
 #include "FindDialog.h"
 #include "JournalColumns.h"
 #include "JournalGrid.h"
+#include "JournalIcons.h"
 #include "JournalModel.h"
 #include "JournalPeriod.h"
 #include "JournalSort.h"
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScopeGuard>
-#include <QStyle>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -95,20 +95,19 @@ void TMainForm::setupToolBar()
     {
         const char* name;
         QAction* action;
-        const char* theme;
-        QStyle::StandardPixmap fallback;
+        QIcon icon;
         bool separatorAfter;
     };
     const Button buttons[] = {
-        { "NewActToolButton", m_ui->NNew, "document-new", QStyle::SP_FileIcon, true },
-        { "EditToolButton", m_ui->NEdit, "document-edit", QStyle::SP_FileDialogContentsView, true },
-        { "PreviewToolButton", m_ui->NPreview, "document-print-preview", QStyle::SP_FileDialogInfoView, false },
-        { "PrintToolButton", m_ui->NPrint, "document-print", QStyle::SP_DialogSaveButton, true },
-        { "SetupToolButton", m_ui->NSetup, "preferences-system", QStyle::SP_ComputerIcon, true },
-        { "AbautToolButton", m_ui->NAbaut, "help-about", QStyle::SP_MessageBoxInformation, false },
+        { "NewActToolButton", m_ui->NNew, JournalIcons::newAct(), true },
+        { "EditToolButton", m_ui->NEdit, JournalIcons::editAct(), true },
+        { "PreviewToolButton", m_ui->NPreview, JournalIcons::previewAct(), false },
+        { "PrintToolButton", m_ui->NPrint, JournalIcons::printAct(), true },
+        { "SetupToolButton", m_ui->NSetup, JournalIcons::settings(), true },
+        { "AbautToolButton", m_ui->NAbaut, JournalIcons::about(), false },
     };
     for (const Button& b : buttons) {
-        b.action->setIcon(QIcon::fromTheme(QLatin1String(b.theme), style()->standardIcon(b.fallback)));
+        b.action->setIcon(b.icon);
         auto* button = new QToolButton(m_ui->MainToolBar);
         button->setObjectName(QLatin1String(b.name));
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -242,6 +243,30 @@ private slots:
         // A tool button does what its menu item does.
         QTest::mouseClick(j.button("SetupToolButton"), Qt::LeftButton);
         QCOMPARE(j.settingsShown, 1);
+    }
+
+    // Each tool button shows a drawing of its own, whole at the tool bar's icon size.
+    void toolBarIcons()
+    {
+        JournalWindow j;
+        TMainForm& form = j.make(false);
+        const QSize size = form.findChild<QToolBar*>()->iconSize();
+        QList<QImage> drawings;
+        for (const char* name : { "NewActToolButton", "EditToolButton", "PreviewToolButton", "PrintToolButton",
+                                  "SetupToolButton", "AbautToolButton" }) {
+            const QToolButton* b = j.button(name);
+            QVERIFY2(b, name);
+            const QImage image = b->icon().pixmap(size, 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(image.size(), size);
+            int painted = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    painted += qAlpha(image.pixel(x, y)) > 0;
+            // An empty or mostly erased drawing covers less than a quarter of the square.
+            QVERIFY2(painted > image.width() * image.height() / 4, name);
+            QVERIFY2(!drawings.contains(image), name);
+            drawings.append(image);
+        }
     }
 
     void commandStates_data()
