@@ -7,6 +7,7 @@
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/Schema.h"
+#include "editor/Editunit.h"
 #include "platform/AppContext.h"
 #include "platform/MessageBoxes.h"
 #include "platform/SettingsStore.h"
@@ -40,6 +41,10 @@ bool Startup::run()
         Schema::UpgradeActsTable(*m_ctx.db);
         m_mainForm = std::make_unique<TMainForm>(m_ctx);
         m_mainForm->RestoreJournalLayout();
+        // Every act opens in a window of its own, which deletes itself when closed.
+        m_mainForm->actWindowFactory = [this](qint64 id, QAction* item) -> QWidget* {
+            return new TEditForm(m_ctx, m_mainForm.get(), id, item);
+        };
         m_aboutForm = std::make_unique<TAbautForm>(m_ctx);
         m_mainForm->setAboutForm(m_aboutForm.get());
     } catch (const DbError& e) {

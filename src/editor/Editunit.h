@@ -1,0 +1,146 @@
+#pragma once
+
+#include "BreathTestOutcome.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <memory>
+
+struct AppContext;
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class TMainForm;
+
+namespace Ui {
+class TEditForm;
+}
+
+// The window in which one act is filled in, numbered, completed and saved (postponed or finished).
+// A top-level window of its own that deletes itself when closed; the journal lists it in "Акты ".
+//
+// The fields are described by two dynamic properties set in the form: "tag", the role (1 required field,
+// 2 completion field of items 14 and 15, 3 and 4 group boxes whose caption becomes a link label, -1 and -2
+// link labels, 0 anything else), and "helpKeyword", the Acts column of a field or, for a link, the name
+// of the drop-down whose autocomplete list it edits. Loading, saving, the completeness rule and the lists
+// walk the controls in creation order and act on these roles only.
+class TEditForm : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class BreathTest { First, Second };
+
+    // actId: -1 for a new act; otherwise the ID of the act on the journal's current row, which is read
+    // now. menuItem: the act's entry in the journal's "Акты ", which follows this window's caption.
+    // Throws DbError when the lists or the act cannot be read.
+    TEditForm(AppContext& ctx, TMainForm* journal, qint64 actId, QAction* menuItem);
+    ~TEditForm() override;
+
+    // A finished breath test: stores and shows its result, sets the hints and the test buttons, then
+    // counts as a change of the act. The breath-test dialog hands its outcome here.
+    void ApplyTestOutcome(BreathTest test, const BreathTestOutcome& outcome);
+
+    // Decides the Save button (caption "Сохранить" or "Отложить", enabled) and whether the act is finished.
+    void CheckActState();
+    // Writes the act through the journal's set; on failure tells the user and abandons the change.
+    bool SaveAct();
+    void UpdateCaption();
+
+    qint64 actId() const { return FActID; }
+    int number() const { return FNumber; }
+    bool isFinished() const { return FFinished; }
+    bool isModified() const { return FModified; }
+    int afterSave() const { return FAfterSave; }
+    int requiredCount() const { return FRequiredCount; }
+    int laterCount() const { return FLaterCount; }
+    QString firstResult() const { return FFirstResult; }
+    QString secondResult() const { return FSecondResult; }
+    QString firstSerial() const { return FFirstSerial; }
+    QString medicName() const { return FMedicName; }
+    QString medicPosition() const { return FMedicPosition; }
+    QString medicInfo() const { return FMedicInfo; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormShow();
+    bool FormCloseQuery();
+    void FormClose();
+    void SaveButtonClick();
+    void MedicComboBoxChange();
+    void ActDataChange();
+    void PatientEditChange();
+    void NumberSpeedButtonClick();
+    void FirstTestButtonClick();
+    void SecondTestButtonClick();
+
+    void LoadAct();
+    void LoadMedics();
+    void LoadMedicInfo();
+    void SelectMedic(const QString& doctorName);
+    void LoadResults();
+    void SelectResult(const QString& text, int resultVal);
+    void TakeNextNumber();
+
+    // Autocomplete lists.
+    void LoadHistories();
+    void SaveHistories();
+    void LoadHistory(QComboBox* field);
+    void EditComboBoxHistory(QLabel* link);
+    void SetLinkState(QLabel* link);
+    void ResetLinkState(QLabel* link);
+    void makeGroupLink(QGroupBox* box, int linkRole);
+    void killLink(QLabel* link);
+
+    // Keyboard and colours of the fields.
+    bool EditKeyDown(QWidget* field, QKeyEvent* key);
+    bool BeepCatch(QKeyEvent* key);
+    bool ResultComboBoxKeyDown(QKeyEvent* key);
+    void SetBackgroundColor(QWidget* field);
+    void RestoryBackgroundColor(QWidget* field);
+    void NystagmComboBoxEnter();
+    void NystagmComboBoxExit();
+    void showSecondPart();
+    void focusNextField(QWidget* from);
+    QWidget* fieldOf(QObject* watched) const;
+
+    // The caption of the window and of its "Акты " entry.
+    void setCaption(const QString& caption);
+
+    AppContext& m_ctx;
+    std::unique_ptr<Ui::TEditForm> m_ui;
+    QPointer<TMainForm> m_journal;
+    QPointer<QAction> FMenuItem;
+
+    qint64 FActID;
+    int FNumber = -1;
+    bool FFinished = false;
+    int FAfterSave = 0;
+    bool FModified = false;
+    int FRequiredCount = 0;
+    int FLaterCount = 0;
+    QString FFirstResult;
+    QString FSecondResult;
+    QString FFirstSerial;
+    QString FMedicName;
+    QString FMedicPosition;
+    QString FMedicInfo;
+    bool FNystagmFocused = false;
+    const int FHistoryMax;
+
+    QList<QWidget*> m_fields; // role 1 and 2, in creation order
+    QHash<QWidget*, QColor> m_normalBase; // each field's own background
+    QSet<QLabel*> m_liveLinks;
+    bool m_reloadingMedics = false;
+    bool m_shown = false;
+    bool m_closed = false;
+};
