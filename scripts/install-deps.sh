@@ -12,9 +12,12 @@ PACKAGES=(
     qt6-qpa-plugins
     sqlite3
     xvfb xauth
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-liberation
+    poppler-utils
     imagemagick
     time
+    socat
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,7 +1,9 @@
 // zelkavo-admin: the administrator's companion to the program. It makes journal databases: an empty one
-// for a new installation and filled ones for demonstrations and benchmarks.
+// for a new installation and filled ones for demonstrations and benchmarks; and it checks the
+// breathalyzer's line: listening to a port as the breath-test dialog does, or playing the instrument.
 
 #include "DatabaseCommands.h"
+#include "DeviceCommands.h"
 
 #include "BuildConfig.h"
 #include "db/DbError.h"
@@ -9,7 +11,9 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTextStream>
+#include <QTime>
 
 #include <limits>
 
@@ -243,6 +247,214 @@ int db(const QStringList& args)
     return command.usageError(QStringLiteral("unknown command 'db %1'").arg(name));
 }
 
+// The one PORT argument of a device command; empty with the error reported.
+QString portArgument(Command& command, int& exitCode)
+{
+    const QStringList positional = command.parser.positionalArguments();
+    if (positional.isEmpty()) {
+        exitCode = command.usageError(QStringLiteral("missing PORT"));
+        return QString();
+    }
+    if (positional.size() > 1) {
+        exitCode = command.usageError(QStringLiteral("unexpected argument '%1'").arg(positional.at(1)));
+        return QString();
+    }
+    if (positional.first().isEmpty()) {
+        exitCode = command.usageError(QStringLiteral("PORT is empty"));
+        return QString();
+    }
+    return positional.first();
+}
+
+const QString PortHelp = QStringLiteral("The serial port: COM1, COM2, ... (on Linux /dev/ttyS0, /dev/ttyS1, ...) "
+                                        "or a device path such as /dev/ttyUSB0.");
+
+// A whole number from min to max given to option, or -1 with the error reported.
+int wholeNumber(Command& command, const QCommandLineOption& option, int min, int max, int& exitCode)
+{
+    const QString text = command.parser.value(option);
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    if (!ok || n < min || n > max) {
+        exitCode = command.usageError(QStringLiteral("--%1 takes a whole number from %2 to %3, not '%4'")
+                                          .arg(option.names().first())
+                                          .arg(min)
+                                          .arg(max)
+                                          .arg(text));
+        return -1;
+    }
+    return n;
+}
+
+int deviceListen(const QStringList& args)
+{
+    Command command(
+        QStringLiteral("device listen"), QStringLiteral("[options] PORT"),
+        QStringLiteral(
+            "Opens PORT as the breath-test dialog does (1200 baud, 8N1, DTR raised, RTS\n"
+            "lowered, no flow control, read only) and prints one line of JSON for every\n"
+            "printout it decodes, until Ctrl+C, SIGTERM or --count printouts:\n"
+            "  {\"event\":\"record\",\"serial\":...,\"time\":...,\"resultText\":...,\"value\":...,\n"
+            "   \"unit\":\"mg/L\"|\"permille\",\"calibrationStamp\":...,\"calibrationDate\":\"YYYY-MM-DD\",\n"
+            "   \"display\":...,\"accuracy\":...}\n"
+            "  {\"event\":\"rejected\"}  for a printout the program would not take.\n"
+            "display and accuracy are the texts the dialog shows."));
+    command.parser.addPositionalArgument(QStringLiteral("PORT"), PortHelp);
+    const QCommandLineOption countOption(QStringLiteral("count"),
+                                         QStringLiteral("End after N printouts, records and rejected ones alike."),
+                                         QStringLiteral("N"));
+    const QCommandLineOption rawOption(
+        QStringLiteral("raw"),
+        QStringLiteral("Print every arrival of bytes as well: {\"event\":\"arrival\",\"bytes\":N,\"hex\":...}."));
+    command.parser.addOptions({ countOption, rawOption });
+    int exitCode = 0;
+    if (!command.parse(args, exitCode))
+        return exitCode;
+    if (command.wantsHelp())
+        return command.showHelp();
+    DeviceCommands::ListenOptions options;
+    options.port = portArgument(command, exitCode);
+    if (options.port.isEmpty())
+        return exitCode;
+    if (command.parser.isSet(countOption)) {
+        options.count = wholeNumber(command, countOption, 1, 1000000, exitCode);
+        if (options.count < 0)
+            return exitCode;
+    }
+    options.raw = command.parser.isSet(rawOption);
+    return guarded([&options] { DeviceCommands::listen(options, out(), err()); });
+}
+
+int deviceSimulate(const QStringList& args)
+{
+    Command command(QStringLiteral("device simulate"), QStringLiteral("[options] PORT"),
+                    QStringLiteral("Plays the breathalyzer: writes one printout that the program accepts to PORT\n"
+                                   "at 1200 baud, 8N1. In the plain layout a seventh character of the serial\n"
+                                   "number other than D is not read; the marked layout is always read as mg/L."));
+    command.parser.addPositionalArgument(QStringLiteral("PORT"), PortHelp);
+    const QCommandLineOption resultOption(QStringLiteral("result"),
+                                          QStringLiteral("The measured value, 0 to 9.99 (default 0.35)."),
+                                          QStringLiteral("VALUE"), QStringLiteral("0.35"));
+    const QCommandLineOption unitOption(QStringLiteral("unit"), QStringLiteral("mg/L or permille (default mg/L)."),
+                                        QStringLiteral("UNIT"), QStringLiteral("mg/L"));
+    const QCommandLineOption serialOption(QStringLiteral("serial"),
+                                          QStringLiteral("The instrument's serial number, 6 or 7 letters and digits "
+                                                         "(default 123456D)."),
+                                          QStringLiteral("SERIAL"), QStringLiteral("123456D"));
+    const QCommandLineOption layoutOption(QStringLiteral("layout"), QStringLiteral("plain or marked (default plain)."),
+                                          QStringLiteral("LAYOUT"), QStringLiteral("plain"));
+    const QCommandLineOption timeOption(
+        QStringLiteral("time"), QStringLiteral("The time of the test, HH:MM (default: now)."), QStringLiteral("HH:MM"));
+    const QCommandLineOption calibrationOption(
+        QStringLiteral("calibration"),
+        QStringLiteral("The calibration stamp as printed, up to 17 characters (default \"09:41  14/03/16  \")."),
+        QStringLiteral("STAMP"), QStringLiteral("09:41  14/03/16  "));
+    const QCommandLineOption chunkOption(QStringLiteral("chunk"),
+                                         QStringLiteral("Write N bytes at a time (default: all at once)."),
+                                         QStringLiteral("N"));
+    const QCommandLineOption delayOption(QStringLiteral("delay-ms"),
+                                         QStringLiteral("Pause D milliseconds between writes (default 0)."),
+                                         QStringLiteral("D"), QStringLiteral("0"));
+    command.parser.addOptions({ resultOption, unitOption, serialOption, layoutOption, timeOption, calibrationOption,
+                                chunkOption, delayOption });
+    int exitCode = 0;
+    if (!command.parse(args, exitCode))
+        return exitCode;
+    if (command.wantsHelp())
+        return command.showHelp();
+    DeviceCommands::SimulateOptions options;
+    options.port = portArgument(command, exitCode);
+    if (options.port.isEmpty())
+        return exitCode;
+
+    const QString layout = command.parser.value(layoutOption);
+    if (layout != QLatin1String("plain") && layout != QLatin1String("marked"))
+        return command.usageError(QStringLiteral("--layout takes plain or marked, not '%1'").arg(layout));
+    const bool marked = layout == QLatin1String("marked");
+    BreathPrintout printout(marked ? BreathPrintout::Layout::Marked : BreathPrintout::Layout::Plain);
+
+    const QString resultText = command.parser.value(resultOption);
+    bool ok = false;
+    const double result = resultText.trimmed().toDouble(&ok);
+    if (!ok || !(result >= 0) || result >= 9.995)
+        return command.usageError(QStringLiteral("--result takes a number from 0 to 9.99, not '%1'").arg(resultText));
+    printout.setResult(QByteArray::number(result, 'f', 2));
+
+    const QString unit = command.parser.value(unitOption);
+    if (unit != QLatin1String("mg/L") && unit != QLatin1String("permille"))
+        return command.usageError(QStringLiteral("--unit takes mg/L or permille, not '%1'").arg(unit));
+    if (unit == QLatin1String("permille") && marked)
+        return command.usageError(QStringLiteral("the marked layout is always read as mg/L: use --layout plain"));
+    printout.setPerMille(unit == QLatin1String("permille"));
+
+    const QString serial = command.parser.value(serialOption);
+    static const QRegularExpression serialPattern(QStringLiteral("^[0-9A-Za-z]{6,7}$"));
+    if (!serialPattern.match(serial).hasMatch())
+        return command.usageError(QStringLiteral("--serial takes 6 or 7 letters and digits, not '%1'").arg(serial));
+    printout.setSerial(serial.toLatin1());
+
+    QTime time = QTime::currentTime();
+    if (command.parser.isSet(timeOption)) {
+        const QString timeText = command.parser.value(timeOption);
+        time = QTime::fromString(timeText, QStringLiteral("HH:mm"));
+        if (!time.isValid())
+            return command.usageError(QStringLiteral("--time takes HH:MM, not '%1'").arg(timeText));
+    }
+    printout.setTestTime(time.toString(QStringLiteral("HH:mm")).toLatin1());
+
+    const QString stamp = command.parser.value(calibrationOption);
+    bool printable = !stamp.isEmpty() && stamp.size() <= 17;
+    for (const QChar c : stamp)
+        printable = printable && c.unicode() >= 0x20 && c.unicode() < 0x7F;
+    if (!printable)
+        return command.usageError(
+            QStringLiteral("--calibration takes up to 17 printable ASCII characters, not '%1'").arg(stamp));
+    printout.setCalibrationStamp(stamp.toLatin1());
+
+    if (command.parser.isSet(chunkOption)) {
+        options.chunk = wholeNumber(command, chunkOption, 1, 65536, exitCode);
+        if (options.chunk < 0)
+            return exitCode;
+    }
+    options.delayMs = wholeNumber(command, delayOption, 0, 60000, exitCode);
+    if (options.delayMs < 0)
+        return exitCode;
+    options.printout = printout;
+
+    return guarded([&options] {
+        const qsizetype sent = DeviceCommands::simulate(options);
+        out() << "Sent a printout of " << sent << " bytes to " << options.port << '\n';
+        out().flush();
+    });
+}
+
+int device(const QStringList& args)
+{
+    Command command(QStringLiteral("device"), QStringLiteral("[options] COMMAND [arguments]"),
+                    QStringLiteral("Breathalyzer line commands:\n"
+                                   "  listen PORT     print every printout that arrives on PORT as JSON\n"
+                                   "  simulate PORT   play the breathalyzer: send one printout to PORT\n"
+                                   "Run 'zelkavo-admin device COMMAND --help' for a command's options."));
+    command.parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("listen or simulate."));
+    command.parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    int exitCode = 0;
+    if (!command.parse(args, exitCode))
+        return exitCode;
+    const QStringList positional = command.parser.positionalArguments();
+    if (positional.isEmpty()) {
+        if (command.wantsHelp())
+            return command.showHelp();
+        return command.usageError(QStringLiteral("missing command: listen or simulate"));
+    }
+    const QString name = positional.first();
+    const QStringList rest = positional.mid(1);
+    if (name == QLatin1String("listen"))
+        return deviceListen(rest);
+    if (name == QLatin1String("simulate"))
+        return deviceSimulate(rest);
+    return command.usageError(QStringLiteral("unknown command 'device %1'").arg(name));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -252,10 +464,12 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QLatin1String(ZELKAVO_VERSION_TEXT));
 
     Command command(QString(), QStringLiteral("[options] COMMAND [arguments]"),
-                    QStringLiteral("Administers the journal databases of Zelkavo.\n\n"
+                    QStringLiteral("Administers the journal databases of Zelkavo and checks its breathalyzer line.\n\n"
                                    "Commands:\n"
                                    "  db init PATH            create a new, empty journal database\n"
-                                   "  db demo PATH --acts N   create a journal filled with N demonstration acts\n\n"
+                                   "  db demo PATH --acts N   create a journal filled with N demonstration acts\n"
+                                   "  device listen PORT      print the breathalyzer's printouts arriving on PORT\n"
+                                   "  device simulate PORT    play the breathalyzer: send one printout to PORT\n\n"
                                    "Run 'zelkavo-admin COMMAND --help' (for example 'zelkavo-admin db demo --help')\n"
                                    "for a command's options."));
     const QCommandLineOption version = command.parser.addVersionOption();
@@ -276,5 +490,7 @@ int main(int argc, char* argv[])
     }
     if (positional.first() == QLatin1String("db"))
         return db(positional.mid(1));
+    if (positional.first() == QLatin1String("device"))
+        return device(positional.mid(1));
     return command.usageError(QStringLiteral("unknown command '%1'").arg(positional.first()));
 }

@@ -1,0 +1,539 @@
+// The breath-test dialog over a real pseudo-terminal: the printout written on the master side in small
+// pieces, the dialog on the offscreen platform, message boxes answered from a script.
+#include "ModalRunner.h"
+#include "PseudoTerminal.h"
+#include "ScriptedMessageBoxes.h"
+#include "TestEnvironment.h"
+#include "device/BreathPrintout.h"
+#include "device/Rejectinfounit.h"
+#include "device/SerialLine.h"
+#include "device/Testunit.h"
+#include "platform/AppContext.h"
+#include "platform/Clock.h"
+#include "platform/SettingsStore.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <sys/ioctl.h>
+
+using Layout = BreathPrintout::Layout;
+
+namespace {
+
+const QColor Red(255, 99, 94);
+const QColor Green(0, 128, 0);
+const QColor Blue(61, 135, 255);
+const QString Waiting = QStringLiteral("ОЖИДАНИЕ РЕЗУЛЬТАТОВ ТЕСТИРОВАНИЯ");
+const QString Received = QStringLiteral("РЕЗУЛЬТАТЫ ПОЛУЧЕНЫ");
+const QString Question = QStringLiteral("Сохранить результаты тестирования?");
+
+template <typename T> T* child(QWidget& form, const char* name)
+{
+    return form.findChild<T*>(QLatin1String(name));
+}
+
+QString text(QWidget& form, const char* edit)
+{
+    auto* e = child<QLineEdit>(form, edit);
+    return e ? e->text() : QStringLiteral("<no %1>").arg(QLatin1String(edit));
+}
+
+QColor textColour(QWidget& form, const char* edit)
+{
+    auto* e = child<QLineEdit>(form, edit);
+    return e ? e->palette().color(QPalette::Text) : QColor();
+}
+
+// Free again for anyone once the dialog has closed it.
+bool portIsFree(const QString& path)
+{
+    SerialLine probe;
+    return probe.open(path) && probe.close();
+}
+
+// Printout texts of a record as the dialog hands them back.
+QString fullText(const char* time, const char* serial, const char* result, const char* accuracy)
+{
+    return QString::fromUtf8(time) + QStringLiteral(", Lion Alcolmeter SD-400 №") + QString::fromUtf8(serial)
+        + QStringLiteral(", дата поверки: 14.03.2016, погрешность: ") + QString::fromUtf8(accuracy)
+        + QStringLiteral(", результат: ") + QString::fromUtf8(result);
+}
+
+QString shortText(const char* time, const char* serial, const char* result)
+{
+    return QString::fromUtf8(time) + QStringLiteral(", Lion Alcolmeter SD-400 №") + QString::fromUtf8(serial)
+        + QStringLiteral(", ") + QString::fromUtf8(result);
+}
+
+} // namespace
+
+class TestTestUnit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void windowShape();
+    void showsRecord_data();
+    void showsRecord();
+    void laterRecordsReplaceRejectedOnesDoNot();
+    void closing_data();
+    void closing();
+    void refusal_data();
+    void refusal();
+    void refusalCancelled();
+    void portCannotBeOpened_data();
+    void portCannotBeOpened();
+
+private:
+    std::unique_ptr<TTestForm> makeForm(const PseudoTerminal& pty,
+                                        const QString& caption = QStringLiteral("Первое исследование"));
+    // Waits until the dialog has taken every byte written so far.
+    bool drained(const PseudoTerminal& pty);
+
+    ScriptedMessageBoxes m_boxes;
+    SettingsStore m_settings;
+    FixedClock m_clock{ QDateTime(QDate(2024, 6, 30), QTime(12, 0)) };
+    AppContext m_ctx;
+    QWidget m_actWindow;
+};
+
+void TestTestUnit::initTestCase()
+{
+    TestEnvironment::setUp();
+    quietOffscreenPlatform();
+    m_ctx.boxes = &m_boxes;
+    m_ctx.settings = &m_settings;
+    m_ctx.clock = &m_clock;
+    m_actWindow.setWindowTitle(QStringLiteral("Акт освидетельствования"));
+    m_actWindow.setGeometry(80, 60, 900, 640);
+    m_actWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_actWindow));
+}
+
+void TestTestUnit::init()
+{
+    m_boxes.clear();
+    TestEnvironment::clearSettings();
+}
+
+void TestTestUnit::cleanup()
+{
+    QCOMPARE(m_boxes.pending(), 0);
+}
+
+std::unique_ptr<TTestForm> TestTestUnit::makeForm(const PseudoTerminal& pty, const QString& caption)
+{
+    auto form = std::make_unique<TTestForm>(&m_actWindow, m_ctx, caption, pty.path());
+    form->setPatientName(QStringLiteral("Иванов Иван Иванович"));
+    return form;
+}
+
+bool TestTestUnit::drained(const PseudoTerminal& pty)
+{
+    // Empty several times running: bytes written on the master side reach the slave's queue a moment later.
+    int emptyPolls = 0;
+    for (int i = 0; i < 1000 && emptyPolls < 3; ++i) {
+        int waiting = -1;
+        if (ioctl(pty.slave(), FIONREAD, &waiting) != 0)
+            return false;
+        emptyPolls = waiting == 0 ? emptyPolls + 1 : 0;
+        QTest::qWait(10);
+    }
+    return emptyPolls == 3;
+}
+
+// Every control with its caption, the waiting state, and a dialog that closes at once with Cancel.
+void TestTestUnit::windowShape()
+{
+    PseudoTerminal pty;
+    QVERIFY(pty.isValid());
+    const auto form = makeForm(pty);
+    QVERIFY(form->PortOpened());
+    QCOMPARE(form->portName(), pty.path());
+    QCOMPARE(form->windowTitle(), QStringLiteral("Первое исследование"));
+    QCOMPARE(form->windowType(), Qt::Tool);
+    QCOMPARE(form->parentWidget(), &m_actWindow);
+
+    const QList<QPair<const char*, const char*>> labels = { { "StatusLabel", "Статус:" },
+                                                            { "PatientLabel", "Освидетельствуемый:" },
+                                                            { "DeviceNameLabel", "Наименование тех. средства:" },
+                                                            { "DeviceSerialLabel", "Заводской номер:" },
+                                                            { "AccuracyLabel", "Погрешность:" },
+                                                            { "LastCalibrationDateLabel", "Дата поверки:" },
+                                                            { "TestTimeLabel", "Время исследования:" },
+                                                            { "TestResultLabel", "Результат:" } };
+    for (const auto& [name, caption] : labels) {
+        auto* label = child<QLabel>(*form, name);
+        QVERIFY2(label, name);
+        QCOMPARE(label->text(), QString::fromUtf8(caption));
+    }
+    for (const char* name : { "StatusEdit", "PatientEdit", "DeviceNameEdit", "DeviceSerialEdit", "AccuracyEdit",
+                              "LastCalibrationDateEdit", "TestTimeEdit", "TestResultEdit" }) {
+        auto* edit = child<QLineEdit>(*form, name);
+        QVERIFY2(edit, name);
+        QVERIFY2(edit->isReadOnly(), name);
+        QCOMPARE(edit->palette().color(QPalette::Base), edit->palette().color(QPalette::Button));
+        if (qstrcmp(name, "StatusEdit") != 0 && qstrcmp(name, "PatientEdit") != 0)
+            QVERIFY2(edit->text().isEmpty(), name);
+    }
+    QCOMPARE(child<QLineEdit>(*form, "PatientEdit")->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(text(*form, "PatientEdit"), QStringLiteral("Иванов Иван Иванович"));
+    QCOMPARE(text(*form, "StatusEdit"), Waiting);
+    QVERIFY(child<QLineEdit>(*form, "StatusEdit")->font().bold());
+    QCOMPARE(textColour(*form, "StatusEdit"), Red);
+
+    auto* ignore = child<QPushButton>(*form, "IgnoreButton");
+    auto* cancel = child<QPushButton>(*form, "CancelButton");
+    auto* save = child<QPushButton>(*form, "SaveButton");
+    QVERIFY(ignore && cancel && save);
+    QCOMPARE(ignore->text(), QStringLiteral("ОТКАЗ"));
+    QVERIFY(!ignore->icon().isNull());
+    QCOMPARE(cancel->text(), QStringLiteral("Отменить"));
+    QCOMPARE(save->text(), QStringLiteral("Сохранить"));
+    QVERIFY(save->isDefault());
+    QVERIFY(!save->isEnabled());
+
+    QPoint centre;
+    const int result = runModal(*form, [&] {
+        centre = form->frameGeometry().center();
+        QTest::keyClick(form.get(), Qt::Key_Return); // Save is disabled: nothing happens
+        QVERIFY(form->isVisible());
+        QTest::keyClick(form.get(), Qt::Key_Escape);
+    });
+    QCOMPARE(result, int(TTestForm::Cancel));
+    QVERIFY(m_boxes.asked().isEmpty());
+    QVERIFY((centre - m_actWindow.frameGeometry().center()).manhattanLength() <= 16);
+    QVERIFY(portIsFree(pty.path()));
+    QVERIFY(form->FullResultText().isEmpty());
+    QVERIFY(form->ShortResultText().isEmpty());
+    QVERIFY(form->DeviceSerial().isEmpty());
+}
+
+// A printout arriving in pieces: the values shown, the colours, and OK with the texts of the act.
+void TestTestUnit::showsRecord_data()
+{
+    QTest::addColumn<QByteArray>("printout");
+    QTest::addColumn<int>("chunk");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("accuracy");
+    QTest::addColumn<QColor>("colour");
+
+    QTest::newRow("plain 0.00, one byte at a time")
+        << BreathPrintout().build() << 1 << QStringLiteral("123456D") << QStringLiteral("0.00 мг/л")
+        << QStringLiteral("±0.048 мг/л") << Green;
+    QTest::newRow("marked 0.16") << BreathPrintout(Layout::Marked).setSerial("7654321").setResult("0.16").build() << 7
+                                 << QStringLiteral("7654321") << QStringLiteral("0.16 мг/л")
+                                 << QStringLiteral("±0.048 мг/л") << Blue;
+    QTest::newRow("plain 0.49, seventh digit cut")
+        << BreathPrintout().setSerial("7654321").setResult("0.49").build() << 16 << QStringLiteral("765432")
+        << QStringLiteral("0.49 мг/л") << QStringLiteral("±10%") << Red;
+    QTest::newRow("plain 0.70 per mille")
+        << BreathPrintout().setPerMille(true).setResult("0.70").build() << 16 << QStringLiteral("123456D")
+        << QStringLiteral("0.70‰") << QStringLiteral("±10%") << Red;
+    QTest::newRow("marked 0.96") << BreathPrintout(Layout::Marked).setResult("0.96").build() << 64
+                                 << QStringLiteral("123456D") << QStringLiteral("0.96 мг/л")
+                                 << QStringLiteral("не нормирована") << Red;
+}
+
+void TestTestUnit::showsRecord()
+{
+    QFETCH(QByteArray, printout);
+    QFETCH(int, chunk);
+    QFETCH(QString, serial);
+    QFETCH(QString, result);
+    QFETCH(QString, accuracy);
+    QFETCH(QColor, colour);
+
+    PseudoTerminal pty;
+    QVERIFY(pty.isValid());
+    const auto form = makeForm(pty);
+    QVERIFY(form->PortOpened());
+    auto* save = child<QPushButton>(*form, "SaveButton");
+
+    const int modal = runModal(*form, [&] {
+        QVERIFY(pty.send(printout, chunk));
+        QTRY_COMPARE_WITH_TIMEOUT(text(*form, "StatusEdit"), Received, 10000);
+        QCOMPARE(textColour(*form, "StatusEdit"), Green);
+        QCOMPARE(text(*form, "DeviceNameEdit"), QStringLiteral("Lion Alcolmeter SD-400"));
+        QCOMPARE(text(*form, "DeviceSerialEdit"), serial);
+        QCOMPARE(text(*form, "TestTimeEdit"), QStringLiteral("09:41"));
+        QCOMPARE(text(*form, "LastCalibrationDateEdit"), QStringLiteral("14.03.2016"));
+        QCOMPARE(text(*form, "AccuracyEdit"), accuracy);
+        QCOMPARE(text(*form, "TestResultEdit"), result);
+        QCOMPARE(textColour(*form, "TestResultEdit"), colour);
+        QCOMPARE(text(*form, "PatientEdit"), QStringLiteral("Иванов Иван Иванович"));
+        QVERIFY(save->isEnabled());
+        QCOMPARE(form->focusWidget(), static_cast<QWidget*>(save));
+        QTest::keyClick(form.get(), Qt::Key_Return);
+    });
+    QCOMPARE(modal, int(TTestForm::Ok));
+    QVERIFY(m_boxes.asked().isEmpty());
+    QCOMPARE(form->DeviceSerial(), serial);
+    const QByteArray s = serial.toUtf8();
+    const QByteArray r = result.toUtf8();
+    QCOMPARE(form->FullResultText(), fullText("09:41", s.constData(), r.constData(), accuracy.toUtf8().constData()));
+    QCOMPARE(form->ShortResultText(), shortText("09:41", s.constData(), r.constData()));
+    QVERIFY(portIsFree(pty.path()));
+}
+
+// A later valid printout replaces everything; a rejected one changes nothing, the serial number included.
+void TestTestUnit::laterRecordsReplaceRejectedOnesDoNot()
+{
+    PseudoTerminal pty;
+    QVERIFY(pty.isValid());
+    const auto form = makeForm(pty, QStringLiteral("Второе иследование"));
+    QVERIFY(form->PortOpened());
+    QCOMPARE(form->windowTitle(), QStringLiteral("Второе иследование"));
+
+    const int modal = runModal(*form, [&] {
+        QVERIFY(pty.send(BreathPrintout().setSerial("111111D").setResult("0.05").setTestTime("10:00").build(), 32));
+        QTRY_COMPARE_WITH_TIMEOUT(text(*form, "DeviceSerialEdit"), QStringLiteral("111111D"), 10000);
+        QCOMPARE(form->DeviceSerial(), QStringLiteral("111111D"));
+
+        // Rejected: a result of blanks from another instrument.
+        QVERIFY(pty.send(BreathPrintout().setSerial("999999D").setResult("    ").build(), 32));
+        QVERIFY(drained(pty));
+        QCOMPARE(text(*form, "DeviceSerialEdit"), QStringLiteral("111111D"));
+        QCOMPARE(text(*form, "TestResultEdit"), QStringLiteral("0.05 мг/л"));
+        QCOMPARE(form->DeviceSerial(), QStringLiteral("111111D"));
+        QCOMPARE(form->ShortResultText(), shortText("10:00", "111111D", "0.05 мг/л"));
+
+        QVERIFY(pty.send(
+            BreathPrintout(Layout::Marked).setSerial("3333333").setResult("0.50").setTestTime("10:07").build(), 32));
+        QTRY_COMPARE_WITH_TIMEOUT(text(*form, "DeviceSerialEdit"), QStringLiteral("3333333"), 10000);
+        QCOMPARE(text(*form, "TestTimeEdit"), QStringLiteral("10:07"));
+        QCOMPARE(text(*form, "TestResultEdit"), QStringLiteral("0.50 мг/л"));
+        QCOMPARE(text(*form, "AccuracyEdit"), QStringLiteral("±10%"));
+        QCOMPARE(textColour(*form, "TestResultEdit"), Red);
+        child<QPushButton>(*form, "SaveButton")->click();
+    });
+    QCOMPARE(modal, int(TTestForm::Ok));
+    QCOMPARE(form->DeviceSerial(), QStringLiteral("3333333"));
+    QCOMPARE(form->FullResultText(), fullText("10:07", "3333333", "0.50 мг/л", "±10%"));
+    QCOMPARE(form->ShortResultText(), shortText("10:07", "3333333", "0.50 мг/л"));
+}
+
+// Cancel, Esc and the close box: nothing asked before a valid record; after one, the question decides.
+void TestTestUnit::closing_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("withRecord");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("result");
+
+    const QString button = QStringLiteral("button");
+    const QString esc = QStringLiteral("Esc");
+    const QString closeBox = QStringLiteral("close box");
+    QTest::newRow("button before a record") << button << false << int(MessageBoxes::NoButton) << int(TTestForm::Cancel);
+    QTest::newRow("close box before a record")
+        << closeBox << false << int(MessageBoxes::NoButton) << int(TTestForm::Cancel);
+    QTest::newRow("button, Yes") << button << true << int(MessageBoxes::Yes) << int(TTestForm::Ok);
+    QTest::newRow("button, No") << button << true << int(MessageBoxes::No) << int(TTestForm::Cancel);
+    QTest::newRow("button, Cancel stays") << button << true << int(MessageBoxes::Cancel) << -1;
+    QTest::newRow("Esc, Yes") << esc << true << int(MessageBoxes::Yes) << int(TTestForm::Ok);
+    QTest::newRow("Esc, Cancel stays") << esc << true << int(MessageBoxes::Cancel) << -1;
+    QTest::newRow("close box, No") << closeBox << true << int(MessageBoxes::No) << int(TTestForm::Cancel);
+    QTest::newRow("close box, Cancel stays") << closeBox << true << int(MessageBoxes::Cancel) << -1;
+}
+
+void TestTestUnit::closing()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, withRecord);
+    QFETCH(int, answer);
+    QFETCH(int, result);
+
+    PseudoTerminal pty;
+    QVERIFY(pty.isValid());
+    const auto form = makeForm(pty);
+    QVERIFY(form->PortOpened());
+    if (withRecord)
+        m_boxes.expect(MessageBoxes::Button(answer), Question);
+    const auto close = [&] {
+        if (way == QLatin1String("Esc"))
+            QTest::keyClick(form.get(), Qt::Key_Escape);
+        else if (way == QLatin1String("button"))
+            child<QPushButton>(*form, "CancelButton")->click();
+        else
+            form->close();
+    };
+
+    const int modal = runModal(*form, [&] {
+        if (withRecord) {
+            QVERIFY(pty.send(BreathPrintout().setResult("0.02").build(), 50));
+            QTRY_COMPARE_WITH_TIMEOUT(text(*form, "StatusEdit"), Received, 10000);
+        }
+        close();
+        if (result >= 0)
+            return;
+        // Cancel: still open and still listening.
+        QVERIFY(form->isVisible());
+        QVERIFY(!portIsFree(pty.path()));
+        QVERIFY(pty.send(BreathPrintout().setResult("0.03").build(), 50));
+        QTRY_COMPARE_WITH_TIMEOUT(text(*form, "TestResultEdit"), QStringLiteral("0.03 мг/л"), 10000);
+        m_boxes.expect(MessageBoxes::No, Question);
+        close();
+    });
+
+    if (withRecord) {
+        QVERIFY(!m_boxes.asked().isEmpty());
+        const MessageBoxes::Request& asked = m_boxes.asked().first();
+        QCOMPARE(asked.caption, QStringLiteral("Исследование"));
+        QCOMPARE(asked.text, Question);
+        QCOMPARE(asked.icon, MessageBoxes::Icon::Question);
+        QCOMPARE(asked.buttons, MessageBoxes::Yes | MessageBoxes::No | MessageBoxes::Cancel);
+    } else {
+        QVERIFY(m_boxes.asked().isEmpty());
+    }
+    QCOMPARE(modal, result >= 0 ? result : int(TTestForm::Cancel));
+    if (modal == TTestForm::Ok) {
+        QCOMPARE(form->FullResultText(), fullText("09:41", "123456D", "0.02 мг/л", "±0.048 мг/л"));
+        QCOMPARE(form->ShortResultText(), shortText("09:41", "123456D", "0.02 мг/л"));
+        QCOMPARE(form->DeviceSerial(), QStringLiteral("123456D"));
+    }
+    QVERIFY(portIsFree(pty.path()));
+}
+
+// The refusal: the test dialog steps aside, the reason comes back trimmed in both texts and is kept as
+// typed for the next time; no question, whatever was shown before.
+void TestTestUnit::refusal_data()
+{
+    QTest::addColumn<bool>("withRecord");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("before a record") << false << QStringLiteral("отказался от продува")
+                                     << QStringLiteral("отказался от продува");
+    QTest::newRow("after a record") << true << QStringLiteral("отказ") << QStringLiteral("отказ");
+    QTest::newRow("blanks around") << false << QStringLiteral("  не может выдохнуть  ")
+                                   << QStringLiteral("не может выдохнуть");
+    QTest::newRow("empty reason") << true << QString() << QString();
+}
+
+void TestTestUnit::refusal()
+{
+    QFETCH(bool, withRecord);
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+
+    PseudoTerminal pty;
+    QVERIFY(pty.isValid());
+    const auto form = makeForm(pty);
+    QVERIFY(form->PortOpened());
+
+    bool testDialogHidden = false;
+    QWidget* refusalOwner = nullptr;
+    const int modal = runModal(*form, [&] {
+        if (withRecord) {
+            QVERIFY(pty.send(BreathPrintout().build(), 64));
+            QTRY_COMPARE_WITH_TIMEOUT(text(*form, "StatusEdit"), Received, 10000);
+        }
+        whenModal<TRejectInfoForm>(form.get(), [&](TRejectInfoForm& refusal) {
+            testDialogHidden = !form->isVisible();
+            refusalOwner = refusal.parentWidget();
+            QCOMPARE(refusal.windowTitle(), QStringLiteral("Отказ от исследования"));
+            auto* edit = refusal.findChild<QLineEdit*>(QStringLiteral("RejectInfoEdit"));
+            QVERIFY(edit);
+            edit->setText(typed);
+            refusal.findChild<QPushButton*>(QStringLiteral("SaveButton"))->click();
+        });
+        child<QPushButton>(*form, "IgnoreButton")->click();
+    });
+
+    QCOMPARE(modal, int(TTestForm::Ignore));
+    QVERIFY(testDialogHidden);
+    QCOMPARE(refusalOwner, static_cast<QWidget*>(form.get()));
+    QVERIFY(m_boxes.asked().isEmpty());
+    QCOMPARE(form->ShortResultText(), reason);
+    QCOMPARE(form->FullResultText(), QStringLiteral("ОТКАЗ: ") + reason);
+    QCOMPARE(m_settings.rejectInfo(), typed);
+    QVERIFY(!form->isVisible());
+    QVERIFY(portIsFree(pty.path()));
+}
+
+// A refusal dialog closed without saving brings the test dialog back as it was, still listening.
+void TestTestUnit::refusalCancelled()
+{
+    m_settings.setRejectInfo(QStringLiteral("прежняя причина"));
+    PseudoTerminal pty;
+    QVERIFY(pty.isValid());
+    const auto form = makeForm(pty);
+    QVERIFY(form->PortOpened());
+
+    // After each refusal dialog the test dialog's own loop must run on: the next steps come from it.
+    std::function<void(int)> refuseAndCancel = [&](int round) {
+        whenModal<TRejectInfoForm>(form.get(), [&, round](TRejectInfoForm& refusal) {
+            QVERIFY(!form->isVisible());
+            auto* edit = refusal.findChild<QLineEdit*>(QStringLiteral("RejectInfoEdit"));
+            QCOMPARE(edit->text(), QStringLiteral("прежняя причина"));
+            edit->setText(QStringLiteral("другая"));
+            if (round == 0)
+                QTest::keyClick(&refusal, Qt::Key_Escape);
+            else
+                refusal.findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
+        });
+        child<QPushButton>(*form, "IgnoreButton")->click();
+        QTimer::singleShot(0, form.get(), [&, round] {
+            QVERIFY(form->isVisible());
+            QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget*>(form.get()));
+            QCOMPARE(text(*form, "StatusEdit"), Waiting);
+            QVERIFY(!child<QPushButton>(*form, "SaveButton")->isEnabled());
+            if (round == 0) {
+                refuseAndCancel(1);
+                return;
+            }
+            QVERIFY(pty.send(BreathPrintout().setResult("0.12").build(), 64));
+            QTRY_COMPARE_WITH_TIMEOUT(text(*form, "TestResultEdit"), QStringLiteral("0.12 мг/л"), 10000);
+            child<QPushButton>(*form, "SaveButton")->click();
+        });
+    };
+    const int modal = runModal(*form, [&] { refuseAndCancel(0); });
+    QCOMPARE(modal, int(TTestForm::Ok));
+    QCOMPARE(form->ShortResultText(), shortText("09:41", "123456D", "0.12 мг/л"));
+    QCOMPARE(m_settings.rejectInfo(), QStringLiteral("прежняя причина"));
+}
+
+// A port that does not exist or that another program holds: the warning, and a dialog never shown.
+void TestTestUnit::portCannotBeOpened_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::newRow("no such port") << false;
+    QTest::newRow("held by another program") << true;
+}
+
+void TestTestUnit::portCannotBeOpened()
+{
+    QFETCH(bool, held);
+
+    PseudoTerminal pty;
+    QVERIFY(pty.isValid());
+    SerialLine other;
+    QString port = QStringLiteral("/nonexistent/COM7");
+    if (held) {
+        QVERIFY(other.open(pty.path()));
+        port = pty.path();
+    }
+    m_boxes.expect(MessageBoxes::Ok, QStringLiteral("Ошибка открытия COM порта!"));
+    TTestForm form(&m_actWindow, m_ctx, QStringLiteral("Первое исследование"), port);
+    QVERIFY(!form.PortOpened());
+    QVERIFY(!form.isVisible());
+    QCOMPARE(m_boxes.asked().size(), 1);
+    const MessageBoxes::Request& box = m_boxes.asked().first();
+    QCOMPARE(box.caption, QStringLiteral("Внимание!"));
+    QCOMPARE(box.text, QStringLiteral("Ошибка открытия COM порта!\nВозможно порт занят другой программой."));
+    QCOMPARE(box.icon, MessageBoxes::Icon::Warning);
+    QCOMPARE(box.buttons, MessageBoxes::Buttons(MessageBoxes::Ok));
+    if (held)
+        QVERIFY(other.isOpen());
+}
+
+QTEST_MAIN(TestTestUnit)
+#include "tst_testunit.moc"
