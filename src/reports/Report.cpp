@@ -1,0 +1,104 @@
+#include "Report.h"
+
+#include "TemplateReader.h"
+#include "platform/Clock.h"
+
+namespace Reports {
+
+Report::Report() = default;
+
+bool Report::loadFromFile(const QString& path)
+{
+    TemplateLoadResult r = TemplateReader::readFile(path);
+    m_loaded = r.ok;
+    m_error = r.error;
+    m_template = std::move(r.report);
+    return m_loaded;
+}
+
+bool Report::loadFromData(const QByteArray& bytes)
+{
+    TemplateLoadResult r = TemplateReader::read(bytes);
+    m_loaded = r.ok;
+    m_error = r.error;
+    m_template = std::move(r.report);
+    return m_loaded;
+}
+
+bool Report::hasObject(const QString& name) const
+{
+    return m_loaded && m_template.hasObject(name);
+}
+
+bool Report::bindDataBand(const QString& bandName, const QString& dataSourceName)
+{
+    Band* band = m_template.findBand(bandName);
+    if (!band || !band->isDataBand())
+        return false;
+    band->dataSetName = dataSourceName;
+    return true;
+}
+
+void Report::addDataSource(ReportDataSource* source)
+{
+    if (source)
+        m_sources.insert(source->name().toLower(), source);
+}
+
+void Report::removeDataSource(const QString& name)
+{
+    m_sources.remove(name.toLower());
+}
+
+void Report::setVariable(const QString& name, const QString& expression)
+{
+    m_variables.insert(name.toLower(), expression);
+}
+
+QString Report::variable(const QString& name) const
+{
+    const auto it = m_variables.constFind(name.toLower());
+    if (it != m_variables.constEnd())
+        return it.value();
+    const Variable* v = m_template.findVariable(name);
+    return v ? v->value : QString();
+}
+
+void Report::addFunction(const QString& name, ReportFunction function)
+{
+    m_functions.insert(name.toLower(), std::move(function));
+}
+
+QString Report::title() const
+{
+    return m_title.isEmpty() ? m_template.reportName : m_title;
+}
+
+PreparedReport Report::prepare() const
+{
+    if (!m_loaded)
+        return PreparedReport();
+    LayoutInput in;
+    in.report = &m_template;
+    in.dataSources = m_sources;
+    for (const Variable& v : m_template.variables)
+        in.variables.insert(v.name.toLower(), v.value);
+    for (auto it = m_variables.constBegin(); it != m_variables.constEnd(); ++it)
+        in.variables.insert(it.key(), it.value());
+    in.functions = m_functions;
+    in.now = m_clock ? m_clock->now() : QDateTime::currentDateTime();
+    in.locale = m_locale;
+    in.title = title();
+    return ReportLayout::prepare(in);
+}
+
+void Report::clear()
+{
+    m_template = Template();
+    m_loaded = false;
+    m_error.clear();
+    m_variables.clear();
+    m_title.clear();
+}
+
+} // namespace Reports

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "DataSource.h"
+#include "PreparedReport.h"
+#include "ReportLayout.h"
+#include "Template.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QString>
+
+class Clock;
+
+namespace Reports {
+
+// One report as the act and journal commands drive it: load a template, bind data, set variables and the
+// title, prepare the pages. Errors come back as values; nothing is shown to the user from here.
+class Report
+{
+public:
+    Report();
+
+    // False with errorString() when the file is missing, empty, damaged or not a FastReport 4 template.
+    bool loadFromFile(const QString& path);
+    bool loadFromData(const QByteArray& bytes);
+    bool isLoaded() const { return m_loaded; }
+    QString errorString() const { return m_error; }
+    const Template& reportTemplate() const { return m_template; }
+    // What the template uses that is passed over (for the template check).
+    QStringList notes() const { return m_template.notes; }
+
+    // A named band or object of the loaded template.
+    bool hasObject(const QString& name) const;
+    // Makes a data band walk the named data source. False when there is no such data band.
+    bool bindDataBand(const QString& bandName, const QString& dataSourceName);
+
+    // Data sources are known to templates by their names; the report does not own them.
+    void addDataSource(ReportDataSource* source);
+    void removeDataSource(const QString& name);
+
+    // A variable's value is an expression: use QuoteReportValue for a text that must print as it is.
+    void setVariable(const QString& name, const QString& expression);
+    QString variable(const QString& name) const;
+    void addFunction(const QString& name, ReportFunction function);
+
+    // The preview caption, print job name and document title; the template's own name when not set.
+    void setTitle(const QString& title) { m_title = title; }
+    QString title() const;
+
+    void setClock(const Clock* clock) { m_clock = clock; } // Date and Time; the system clock when not set
+    void setLocale(const QLocale& locale) { m_locale = locale; }
+
+    PreparedReport prepare() const;
+
+    // Forgets the template, variables and title; data sources stay known.
+    void clear();
+
+private:
+    Template m_template;
+    bool m_loaded = false;
+    QString m_error;
+    QHash<QString, ReportDataSource*> m_sources;
+    QHash<QString, QString> m_variables; // lower-case name -> expression
+    QHash<QString, ReportFunction> m_functions;
+    QString m_title;
+    const Clock* m_clock = nullptr;
+    QLocale m_locale;
+};
+
+} // namespace Reports

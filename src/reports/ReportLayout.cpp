@@ -1,0 +1,1470 @@
+#include "ReportLayout.h"
+
+#include <QFontMetricsF>
+#include <QSet>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <list>
+
+namespace Reports {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------------
+// Text: the HTML subset memos may use, and lines measured the same way for every target
+
+struct StyledRun
+{
+    int start;
+    int length;
+    FontSpec font;
+};
+
+QColor htmlColor(const QString& tag)
+{
+    const int at = tag.indexOf(QLatin1String("color"), 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return QColor();
+    const int eq = tag.indexOf(QLatin1Char('='), at);
+    if (eq < 0)
+        return QColor();
+    QString v = tag.mid(eq + 1).trimmed();
+    if (v.startsWith(QLatin1Char('"')) || v.startsWith(QLatin1Char('\''))) {
+        const int end = v.indexOf(v[0], 1);
+        v = v.mid(1, end < 0 ? -1 : end - 1);
+    } else {
+        v = v.section(QLatin1Char(' '), 0, 0);
+    }
+    return QColor(v.trimmed());
+}
+
+// <b> <i> <u> <s> <strike> <sub> <sup> <font color> <br> and the common entities; anything else is text.
+void parseHtml(const QString& in, const FontSpec& base, QString* plain, std::vector<StyledRun>* runs)
+{
+    int bold = 0, italic = 0, underline = 0, strike = 0;
+    std::vector<QColor> colors;
+    auto current = [&]() {
+        FontSpec f = base;
+        if (bold > 0)
+            f.style |= FontSpec::Bold;
+        if (italic > 0)
+            f.style |= FontSpec::Italic;
+        if (underline > 0)
+            f.style |= FontSpec::Underline;
+        if (strike > 0)
+            f.style |= FontSpec::StrikeOut;
+        if (!colors.empty())
+            f.color = colors.back();
+        return f;
+    };
+    auto append = [&](const QString& text) {
+        if (text.isEmpty())
+            return;
+        const FontSpec f = current();
+        if (!runs->empty() && runs->back().font == f && runs->back().start + runs->back().length == plain->size()) {
+            runs->back().length += int(text.size());
+        } else {
+            runs->push_back({ int(plain->size()), int(text.size()), f });
+        }
+        *plain += text;
+    };
+    const int n = int(in.size());
+    for (int i = 0; i < n;) {
+        const QChar c = in[i];
+        if (c == QLatin1Char('<')) {
+            const int end = in.indexOf(QLatin1Char('>'), i + 1);
+            if (end > i) {
+                const QString tag = in.mid(i + 1, end - i - 1).trimmed();
+                const QString name = tag.section(QLatin1Char(' '), 0, 0).toLower();
+                bool known = true;
+                auto step
+                    = [&](int& counter) { counter += name.startsWith(QLatin1Char('/')) ? (counter > 0 ? -1 : 0) : 1; };
+                if (name == QLatin1String("b") || name == QLatin1String("/b") || name == QLatin1String("strong")
+                    || name == QLatin1String("/strong"))
+                    step(bold);
+                else if (name == QLatin1String("i") || name == QLatin1String("/i") || name == QLatin1String("em")
+                         || name == QLatin1String("/em"))
+                    step(italic);
+                else if (name == QLatin1String("u") || name == QLatin1String("/u"))
+                    step(underline);
+                else if (name == QLatin1String("s") || name == QLatin1String("/s") || name == QLatin1String("strike")
+                         || name == QLatin1String("/strike"))
+                    step(strike);
+                else if (name == QLatin1String("sub") || name == QLatin1String("/sub") || name == QLatin1String("sup")
+                         || name == QLatin1String("/sup"))
+                    ; // printed on the line
+                else if (name == QLatin1String("br") || name == QLatin1String("br/"))
+                    append(QStringLiteral("\n"));
+                else if (name == QLatin1String("font"))
+                    colors.push_back(htmlColor(tag).isValid() ? htmlColor(tag) : current().color);
+                else if (name == QLatin1String("/font")) {
+                    if (!colors.empty())
+                        colors.pop_back();
+                } else
+                    known = false;
+                if (known) {
+                    i = end + 1;
+                    continue;
+                }
+            }
+        } else if (c == QLatin1Char('&')) {
+            const int end = in.indexOf(QLatin1Char(';'), i + 1);
+            if (end > i && end - i <= 8) {
+                const QString entity = in.mid(i + 1, end - i - 1).toLower();
+                QString value;
+                if (entity == QLatin1String("amp"))
+                    value = QStringLiteral("&");
+                else if (entity == QLatin1String("lt"))
+                    value = QStringLiteral("<");
+                else if (entity == QLatin1String("gt"))
+                    value = QStringLiteral(">");
+                else if (entity == QLatin1String("quot"))
+                    value = QStringLiteral("\"");
+                else if (entity == QLatin1String("nbsp"))
+                    value = QString(QChar(0x00A0));
+                else if (entity.startsWith(QLatin1Char('#'))) {
+                    bool ok;
+                    const uint code = entity.mid(1).toUInt(&ok);
+                    if (ok && code > 0 && code < 0xFFFF)
+                        value = QString(QChar(char16_t(code)));
+                }
+                if (!value.isEmpty()) {
+                    append(value);
+                    i = end + 1;
+                    continue;
+                }
+            }
+        }
+        int j = i + 1;
+        while (j < n && in[j] != QLatin1Char('<') && in[j] != QLatin1Char('&'))
+            ++j;
+        append(in.mid(i, j - i));
+        i = j;
+    }
+}
+
+struct Span
+{
+    QString text;
+    FontSpec font;
+    qreal x = 0;
+    qreal width = 0;
+};
+
+struct TextLine
+{
+    qreal top = 0;
+    qreal height = 0;
+    qreal width = 0;
+    bool justify = false; // a wrapped line that is not the last of its paragraph
+    std::vector<Span> spans;
+};
+
+struct TextBlock
+{
+    std::vector<TextLine> lines;
+    qreal height = 0;
+    qreal maxWidth = 0;
+};
+
+// Fonts and their measures, made once per report: most memos of a list hold one short line.
+class FontCache
+{
+public:
+    struct Entry
+    {
+        QFont font;
+        QFontMetricsF metrics;
+        qreal lineHeight; // what a laid-out line of this font measures
+    };
+
+    const Entry& get(const FontSpec& spec)
+    {
+        const QString key = spec.name + QLatin1Char('|') + QString::number(spec.pixelSize) + QLatin1Char('|')
+            + QString::number(spec.style);
+        auto it = m_entries.find(key);
+        if (it == m_entries.end()) {
+            const QFont font = toQFont(spec);
+            QTextLayout probe(QStringLiteral("X"), font);
+            probe.beginLayout();
+            const qreal height = probe.createLine().height();
+            probe.endLayout();
+            it = m_entries.insert(key, Entry{ font, QFontMetricsF(font), height });
+        }
+        return it.value();
+    }
+
+private:
+    QHash<QString, Entry> m_entries;
+};
+
+QString trimmedRight(const QString& s)
+{
+    int n = int(s.size());
+    while (n > 0 && s[n - 1].isSpace())
+        --n;
+    return s.left(n);
+}
+
+TextBlock layoutText(const QString& plain, const std::vector<StyledRun>& runs, const ReportObject& o, qreal width,
+                     FontCache& fonts)
+{
+    TextBlock block;
+    if (plain.isEmpty())
+        return block;
+    QTextOption option;
+    option.setWrapMode(o.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    const FontSpec baseFont = runs.empty() ? o.font : runs.front().font;
+    int start = 0;
+    const int n = int(plain.size());
+    while (start <= n) {
+        int end = start;
+        while (end < n && plain[end] != QLatin1Char('\n') && plain[end] != QLatin1Char('\r'))
+            ++end;
+        const QString paragraph = plain.mid(start, end - start);
+        auto nextParagraph = [&]() {
+            return end
+                + ((plain[end] == QLatin1Char('\r') && end + 1 < n && plain[end + 1] == QLatin1Char('\n')) ? 2 : 1);
+        };
+
+        // One style on one line: measured without a full text layout.
+        const FontSpec* only = nullptr;
+        for (const StyledRun& r : runs) {
+            if (qMax(r.start, start) >= qMin(r.start + r.length, end))
+                continue;
+            only = only ? nullptr : &r.font;
+            if (!only)
+                break;
+        }
+        if (runs.size() <= 1 || only) {
+            const FontCache::Entry& f = fonts.get(only ? *only : baseFont);
+            const QString visible = trimmedRight(paragraph);
+            const qreal advance = f.metrics.horizontalAdvance(visible);
+            if (!o.wordWrap || advance <= width - 0.01) {
+                TextLine tl;
+                tl.top = block.height;
+                tl.height = f.lineHeight + o.lineSpacing;
+                tl.width = advance;
+                if (!visible.isEmpty())
+                    tl.spans.push_back({ visible, only ? *only : baseFont, 0, advance });
+                block.height += tl.height;
+                block.maxWidth = qMax(block.maxWidth, advance);
+                block.lines.push_back(std::move(tl));
+                if (end >= n)
+                    break;
+                start = nextParagraph();
+                continue;
+            }
+        }
+
+        QTextLayout layout(paragraph, fonts.get(baseFont).font);
+        layout.setTextOption(option);
+        QList<QTextLayout::FormatRange> formats;
+        std::vector<StyledRun> local;
+        for (const StyledRun& r : runs) {
+            const int s = qMax(r.start, start), e = qMin(r.start + r.length, end);
+            if (e <= s)
+                continue;
+            local.push_back({ s - start, e - s, r.font });
+            QTextLayout::FormatRange range;
+            range.start = s - start;
+            range.length = e - s;
+            range.format.setFont(fonts.get(r.font).font);
+            formats.append(range);
+        }
+        if (local.empty())
+            local.push_back({ 0, int(paragraph.size()), baseFont });
+        layout.setFormats(formats);
+        layout.beginLayout();
+        std::vector<TextLine> lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            TextLine tl;
+            tl.top = block.height;
+            tl.height = line.height() + o.lineSpacing;
+            tl.width = line.naturalTextWidth();
+            const int ls = line.textStart(), le = ls + line.textLength();
+            for (const StyledRun& r : local) {
+                const int s = qMax(r.start, ls), e = qMin(r.start + r.length, le);
+                if (e <= s)
+                    continue;
+                Span span;
+                span.text = paragraph.mid(s, e - s);
+                span.font = r.font;
+                span.x = line.cursorToX(s);
+                span.width = line.cursorToX(e) - span.x;
+                tl.spans.push_back(span);
+            }
+            // Blanks where the line wrapped are not part of what is seen.
+            while (!tl.spans.empty()) {
+                QString& t = tl.spans.back().text;
+                while (!t.isEmpty() && t.back().isSpace())
+                    t.chop(1);
+                if (!t.isEmpty())
+                    break;
+                tl.spans.pop_back();
+            }
+            tl.justify = true;
+            block.height += tl.height;
+            block.maxWidth = qMax(block.maxWidth, tl.width);
+            lines.push_back(std::move(tl));
+        }
+        layout.endLayout();
+        if (!lines.empty())
+            lines.back().justify = false;
+        for (TextLine& l : lines)
+            block.lines.push_back(std::move(l));
+
+        if (end >= n)
+            break;
+        start = nextParagraph();
+    }
+    return block;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+void translate(PreparedItem& item, const QPointF& d)
+{
+    if (item.kind == PreparedItem::Kind::Text && item.rotation != 0)
+        item.origin += d;
+    else
+        item.rect.translate(d);
+    if (!item.clip.isEmpty())
+        item.clip.translate(d);
+    item.line.translate(d);
+    item.polygon.translate(d);
+}
+
+PreparedItem strokeLine(const QString& name, const QLineF& line, const QColor& color, qreal width, LineStyle style)
+{
+    PreparedItem i;
+    i.kind = PreparedItem::Kind::Line;
+    i.objectName = name;
+    i.line = line;
+    i.rect = QRectF(line.p1(), line.p2()).normalized();
+    i.penColor = color;
+    i.penWidth = width;
+    i.penStyle = style;
+    return i;
+}
+
+void emitFrame(const QString& name, const QRectF& r, const FrameSpec& f, std::vector<PreparedItem>& items)
+{
+    if (!f.color.isValid() || f.sides == 0)
+        return;
+    if ((f.sides & 15) == 15) {
+        PreparedItem box;
+        box.kind = PreparedItem::Kind::Rect;
+        box.objectName = name;
+        box.rect = r;
+        box.penColor = f.color;
+        box.penWidth = f.width;
+        box.penStyle = f.style;
+        items.push_back(box);
+        return;
+    }
+    if (f.sides & FrameSpec::Left)
+        items.push_back(strokeLine(name, QLineF(r.topLeft(), r.bottomLeft()), f.color, f.width, f.style));
+    if (f.sides & FrameSpec::Right)
+        items.push_back(strokeLine(name, QLineF(r.topRight(), r.bottomRight()), f.color, f.width, f.style));
+    if (f.sides & FrameSpec::Top)
+        items.push_back(strokeLine(name, QLineF(r.topLeft(), r.topRight()), f.color, f.width, f.style));
+    if (f.sides & FrameSpec::Bottom)
+        items.push_back(strokeLine(name, QLineF(r.bottomLeft(), r.bottomRight()), f.color, f.width, f.style));
+}
+
+void emitFill(const QString& name, const QRectF& r, const QColor& fill, std::vector<PreparedItem>& items)
+{
+    if (!fill.isValid())
+        return;
+    PreparedItem i;
+    i.kind = PreparedItem::Kind::Rect;
+    i.objectName = name;
+    i.rect = r;
+    i.fill = fill;
+    items.push_back(i);
+}
+
+void emitShadow(const QString& name, const QRectF& r, const FrameSpec& f, std::vector<PreparedItem>& items)
+{
+    if (!f.dropShadow || f.shadowWidth <= 0)
+        return;
+    const qreal w = f.shadowWidth;
+    emitFill(name, QRectF(r.right(), r.top() + w, w, r.height()), f.shadowColor, items);
+    emitFill(name, QRectF(r.left() + w, r.bottom(), r.width() - w, w), f.shadowColor, items);
+}
+
+// One template object as it ends up in its band.
+struct Placed
+{
+    const ReportObject* o = nullptr;
+    QRectF rect;
+    qreal designBottom = 0;
+    TextBlock block;
+};
+
+struct BandImage
+{
+    qreal height = 0;
+    std::vector<PreparedItem> items;
+};
+
+// The data bands of a page with the headers, footers and groups that go with them.
+struct DataBlock
+{
+    const Band* band = nullptr;
+    const Band* header = nullptr;
+    const Band* footer = nullptr;
+    std::vector<const Band*> groupHeaders; // outer first
+    std::vector<const Band*> groupFooters; // same order as the headers; null where none
+    int groupFootersTaken = 0;
+    std::list<DataBlock> details;
+};
+
+struct PageStructure
+{
+    const Page* page = nullptr;
+    const Band* title = nullptr;
+    const Band* summary = nullptr;
+    const Band* pageHeader = nullptr;
+    const Band* pageFooter = nullptr;
+    const Band* columnHeader = nullptr;
+    std::list<DataBlock> blocks;
+    QHash<const Band*, const Band*> footerData; // footer-type band -> its data band
+};
+
+struct Aggregate
+{
+    QString function; // upper case
+    const ExprNode* expr = nullptr;
+    QString target; // lower-case data band name
+    bool running = false;
+    double sum = 0;
+    qint64 count = 0;
+    bool allInts = true;
+    Value min, max;
+};
+
+class Engine : public EvalContext
+{
+public:
+    // replay: the page count is printed only by fixed-height bands that read no data; they are printed
+    // again with the count once all sheets exist, instead of building the whole report twice.
+    Engine(const LayoutInput& in, int totalPages, const QSet<const Band*>& replay = {})
+        : m_in(in)
+        , m_totalPages(totalPages)
+        , m_replayBands(replay)
+    {
+        for (const Page& p : in.report->pages)
+            m_structures.push_back(structure(p));
+        for (const PageStructure& s : m_structures)
+            registerAggregates(s);
+    }
+
+    PreparedReport run()
+    {
+        m_out.title = m_in.title;
+        for (const PageStructure& s : m_structures) {
+            if (!s.page->visible)
+                continue;
+            ReportDataSource* pageSource = s.page->dataSetName.isEmpty() ? nullptr : source(s.page->dataSetName);
+            if (!pageSource) {
+                layoutPage(s);
+                continue;
+            }
+            for (pageSource->first(); !pageSource->eof(); pageSource->next())
+                layoutPage(s);
+        }
+        replayPageCount();
+        m_out.errors = m_errors;
+        return std::move(m_out);
+    }
+
+    // EvalContext
+    QLocale locale() const override { return m_in.locale; }
+    QDateTime now() const override { return m_in.now; }
+
+    Value field(const QString& dataSet, const QString& fieldName) override
+    {
+        ReportDataSource* src = source(dataSet);
+        if (!src)
+            return Value::error(QStringLiteral("unknown data set %1").arg(dataSet));
+        if (!src->hasField(fieldName))
+            return EvalContext::field(dataSet, fieldName);
+        return Value::fromVariant(src->fieldValue(fieldName));
+    }
+
+    bool name(const QString& n, Value* out) override
+    {
+        const QString key = n.toLower();
+        if (key == QLatin1String("page") || key == QLatin1String("page#")) {
+            *out = Value(m_pageNo);
+        } else if (key == QLatin1String("totalpages") || key == QLatin1String("totalpages#")) {
+            *out = Value(m_totalPages);
+        } else if (key == QLatin1String("line")) {
+            *out = Value(m_line);
+        } else if (key == QLatin1String("line#")) {
+            *out = Value(m_lineAll);
+        } else if (key == QLatin1String("date")) {
+            *out = Value(QDateTime(m_in.now.date(), QTime(0, 0)));
+        } else if (key == QLatin1String("time")) {
+            *out = Value(QDateTime(timeOnlyDate(), m_in.now.time()));
+        } else if (key == QLatin1String("copyname#")) {
+            *out = Value(QString());
+        } else if (m_in.variables.contains(key)) {
+            if (m_variableDepth > 32) {
+                *out = Value::error(QStringLiteral("variable %1 refers to itself").arg(n));
+                return true;
+            }
+            auto it = m_variableCache.find(key);
+            if (it == m_variableCache.end())
+                it = m_variableCache.insert(key, Expression::parse(m_in.variables.value(key)));
+            if (it->text().trimmed().isEmpty()) {
+                *out = Value();
+                return true;
+            }
+            ++m_variableDepth;
+            *out = it->evaluate(*this);
+            --m_variableDepth;
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    bool function(const QString& n, const QVector<Value>& args, Value* out) override
+    {
+        const auto it = m_in.functions.constFind(n.toLower());
+        if (it == m_in.functions.constEnd())
+            return false;
+        *out = it.value()(args);
+        return true;
+    }
+
+    bool aggregate(const ExprNode& call, Value* out) override
+    {
+        const auto it = m_aggregates.constFind(&call);
+        if (it == m_aggregates.constEnd())
+            return false;
+        const Aggregate& a = it.value();
+        if (a.function == QLatin1String("COUNT"))
+            *out = Value(a.count);
+        else if (a.function == QLatin1String("SUM"))
+            *out = a.allInts ? Value(qint64(a.sum)) : Value(a.sum);
+        else if (a.function == QLatin1String("AVG"))
+            *out = a.count ? Value(a.sum / double(a.count)) : Value(0);
+        else if (a.function == QLatin1String("MIN"))
+            *out = a.min;
+        else
+            *out = a.max;
+        return true;
+    }
+
+private:
+    // ---- structure ----------------------------------------------------------------------------------
+
+    PageStructure structure(const Page& page)
+    {
+        PageStructure s;
+        s.page = &page;
+        std::vector<const Band*> pendingGroups;
+        const Band* pendingHeader = nullptr;
+        std::vector<DataBlock*> stack;
+        for (const Band& b : page.bands) {
+            switch (b.kind) {
+            case BandKind::ReportTitle:
+                if (!s.title)
+                    s.title = &b;
+                break;
+            case BandKind::ReportSummary:
+                if (!s.summary)
+                    s.summary = &b;
+                break;
+            case BandKind::PageHeader:
+                if (!s.pageHeader)
+                    s.pageHeader = &b;
+                break;
+            case BandKind::PageFooter:
+                if (!s.pageFooter)
+                    s.pageFooter = &b;
+                break;
+            case BandKind::ColumnHeader:
+                if (!s.columnHeader)
+                    s.columnHeader = &b;
+                break;
+            case BandKind::Child:
+                m_children.insert(b.name.toLower(), &b);
+                break;
+            case BandKind::GroupHeader:
+                pendingGroups.push_back(&b);
+                break;
+            case BandKind::Header:
+                pendingHeader = &b;
+                break;
+            case BandKind::MasterData:
+            case BandKind::DetailData:
+            case BandKind::SubdetailData: {
+                const int level = b.kind == BandKind::MasterData ? 1 : b.kind == BandKind::DetailData ? 2 : 3;
+                DataBlock block;
+                block.band = &b;
+                block.header = pendingHeader;
+                block.groupHeaders = pendingGroups;
+                block.groupFooters.assign(pendingGroups.size(), nullptr);
+                pendingHeader = nullptr;
+                pendingGroups.clear();
+                if (int(stack.size()) > level - 1)
+                    stack.resize(size_t(level - 1));
+                if (stack.empty() || level == 1) {
+                    s.blocks.push_back(std::move(block));
+                    stack.assign(1, &s.blocks.back());
+                } else {
+                    stack.back()->details.push_back(std::move(block));
+                    stack.push_back(&stack.back()->details.back());
+                }
+                if (!m_firstDataBand)
+                    m_firstDataBand = &b;
+                break;
+            }
+            case BandKind::GroupFooter:
+                for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+                    DataBlock* d = *it;
+                    if (d->groupFootersTaken < int(d->groupHeaders.size())) {
+                        // The first group footer below the data closes the innermost group.
+                        d->groupFooters[d->groupHeaders.size() - 1 - size_t(d->groupFootersTaken++)] = &b;
+                        s.footerData.insert(&b, d->band);
+                        break;
+                    }
+                }
+                break;
+            case BandKind::Footer:
+                for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+                    if (!(*it)->footer) {
+                        (*it)->footer = &b;
+                        s.footerData.insert(&b, (*it)->band);
+                        break;
+                    }
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        return s;
+    }
+
+    void registerAggregates(const PageStructure& s)
+    {
+        for (const Band& band : s.page->bands) {
+            const Band* dataBand = s.footerData.value(&band, nullptr);
+            for (const ReportObject& o : band.objects) {
+                if (o.kind != ObjectKind::Memo || !o.allowExpressions)
+                    continue;
+                for (const TextPart& part : parts(o))
+                    if (part.isExpression && part.expression.root())
+                        findAggregates(*part.expression.root(), &band, dataBand);
+            }
+        }
+    }
+
+    void findAggregates(const ExprNode& node, const Band* owner, const Band* dataBand)
+    {
+        for (const auto& arg : node.args)
+            findAggregates(*arg, owner, dataBand);
+        if (node.kind != ExprNode::Kind::Call || !Expression::isAggregate(node.name))
+            return;
+        Aggregate a;
+        a.function = node.name.toUpper();
+        const bool count = a.function == QLatin1String("COUNT");
+        const size_t bandArg = count ? 0 : 1;
+        if (!count && !node.args.empty())
+            a.expr = node.args[0].get();
+        if (node.args.size() > bandArg && node.args[bandArg]->kind == ExprNode::Kind::Name)
+            a.target = node.args[bandArg]->name.toLower();
+        else if (dataBand)
+            a.target = dataBand->name.toLower();
+        else if (m_firstDataBand)
+            a.target = m_firstDataBand->name.toLower();
+        if (node.args.size() > bandArg + 1 && node.args[bandArg + 1]->kind == ExprNode::Kind::Literal)
+            a.running = node.args[bandArg + 1]->literal.toInt() & 2;
+        m_aggregates.insert(&node, a);
+        m_aggregatesOfOwner.insert(owner, &node);
+        m_aggregatesOfTarget.insert(a.target, &node);
+    }
+
+    void accumulate(const Band& dataBand)
+    {
+        const auto nodes = m_aggregatesOfTarget.values(dataBand.name.toLower());
+        for (const ExprNode* node : nodes) {
+            Aggregate& a = m_aggregates[node];
+            if (a.function == QLatin1String("COUNT")) {
+                ++a.count;
+                continue;
+            }
+            if (!a.expr)
+                continue;
+            const Value v = Expression::evaluate(*a.expr, *this);
+            if (v.isError()) {
+                error(v.errorText());
+                continue;
+            }
+            if (v.isNull())
+                continue;
+            bool ok;
+            const double d = v.toDouble(&ok);
+            if (!ok)
+                continue;
+            ++a.count;
+            a.sum += d;
+            a.allInts = a.allInts && (v.type() == Value::Type::Int || v.type() == Value::Type::Bool);
+            if (a.min.isNull() || d < a.min.toDouble())
+                a.min = v;
+            if (a.max.isNull() || d > a.max.toDouble())
+                a.max = v;
+        }
+    }
+
+    void resetAggregates(const Band& owner)
+    {
+        const auto nodes = m_aggregatesOfOwner.values(&owner);
+        for (const ExprNode* node : nodes) {
+            Aggregate& a = m_aggregates[node];
+            if (a.running)
+                continue;
+            a.sum = 0;
+            a.count = 0;
+            a.allInts = true;
+            a.min = a.max = Value();
+        }
+    }
+
+    // ---- sources, texts ------------------------------------------------------------------------------
+
+    ReportDataSource* source(const QString& name) const
+    {
+        const QString key = name.trimmed().toLower();
+        if (ReportDataSource* s = m_in.dataSources.value(key, nullptr))
+            return s;
+        // The template may name the host's component rather than its alias, or the other way round.
+        for (const DatasetRef& ref : m_in.report->datasets) {
+            const QString component = ref.dataSet.mid(ref.dataSet.lastIndexOf(QLatin1Char('.')) + 1).toLower();
+            if (ref.dataSetName.toLower() == key)
+                if (ReportDataSource* s = m_in.dataSources.value(component, nullptr))
+                    return s;
+            if (component == key)
+                if (ReportDataSource* s = m_in.dataSources.value(ref.dataSetName.toLower(), nullptr))
+                    return s;
+        }
+        return nullptr;
+    }
+
+    const QVector<TextPart>& parts(const ReportObject& o)
+    {
+        auto it = m_parts.find(&o);
+        if (it == m_parts.end()) {
+            QString text = o.text;
+            // The designer often leaves a line break at the end: it makes no extra line.
+            if (text.endsWith(QLatin1String("\r\n")))
+                text.chop(2);
+            else if (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+                text.chop(1);
+            QVector<TextPart> p;
+            if (o.allowExpressions) {
+                p = splitText(text, o.exprOpen, o.exprClose);
+            } else {
+                TextPart literal;
+                literal.literal = text;
+                p.append(literal);
+            }
+            it = m_parts.insert(&o, p);
+        }
+        return it.value();
+    }
+
+    void error(const QString& message)
+    {
+        if (!m_errorSet.contains(message)) {
+            m_errorSet.insert(message);
+            m_errors.append(message);
+        }
+    }
+
+    QString memoText(const ReportObject& o)
+    {
+        QString out;
+        for (const TextPart& part : parts(o)) {
+            if (!part.isExpression) {
+                out += part.literal;
+                continue;
+            }
+            const Value v = part.expression.evaluate(*this);
+            if (v.isError()) {
+                error(QStringLiteral("%1: %2").arg(o.name, v.errorText()));
+                out += errorMarker(v.errorText());
+                continue;
+            }
+            out += formatForDisplay(v, o.displayFormat, o.hideZeros, m_in.locale);
+        }
+        return out;
+    }
+
+    // ---- one band ------------------------------------------------------------------------------------
+
+    Placed measure(const ReportObject& o, bool stretch)
+    {
+        Placed p;
+        p.o = &o;
+        p.rect = o.geometry;
+        p.designBottom = o.geometry.bottom();
+        if (o.kind != ObjectKind::Memo)
+            return p;
+        const QString text = memoText(o);
+        QString plain;
+        std::vector<StyledRun> runs;
+        if (o.allowHtml) {
+            parseHtml(text, o.font, &plain, &runs);
+        } else {
+            plain = text;
+            runs.push_back({ 0, int(text.size()), o.font });
+        }
+        const bool sideways = o.rotation == 90 || o.rotation == 270;
+        const qreal localWidth = sideways ? o.geometry.height() : o.geometry.width();
+        p.block = layoutText(plain, runs, o, qMax<qreal>(1, localWidth - 2 * o.gapX), m_fonts);
+        if (stretch && o.stretchMode == StretchMode::ActualHeight && !sideways)
+            p.rect.setHeight(qMax(o.geometry.height(), p.block.height + 2 * o.gapY));
+        return p;
+    }
+
+    BandImage renderBand(const Band& band, qreal width)
+    {
+        std::vector<Placed> placed;
+        for (const ReportObject& o : band.objects)
+            if (o.visible && o.printable)
+                placed.push_back(measure(o, band.stretched));
+
+        if (band.stretched) {
+            // Objects move down by as much as the objects above them grew.
+            std::vector<size_t> order(placed.size());
+            for (size_t i = 0; i < order.size(); ++i)
+                order[i] = i;
+            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+                return placed[a].o->geometry.top() < placed[b].o->geometry.top();
+            });
+            std::vector<size_t> done;
+            for (size_t i : order) {
+                Placed& p = placed[i];
+                const QRectF design = p.o->geometry;
+                qreal shift = 0;
+                if (p.o->shiftMode != ShiftMode::DontShift) {
+                    for (size_t j : done) {
+                        const Placed& s = placed[j];
+                        if (s.designBottom > design.top() + 0.01)
+                            continue;
+                        const qreal growth = s.rect.bottom() - s.designBottom;
+                        if (growth <= 0)
+                            continue;
+                        if (p.o->shiftMode == ShiftMode::WhenOverlapped
+                            && (s.rect.right() <= design.left() || s.rect.left() >= design.right()))
+                            continue;
+                        shift = qMax(shift, growth);
+                    }
+                }
+                p.rect.moveTop(design.top() + shift);
+                done.push_back(i);
+            }
+        }
+        BandImage img;
+        img.height = band.height;
+        if (band.stretched)
+            for (const Placed& p : placed)
+                img.height = qMax(img.height, p.rect.bottom());
+        for (Placed& p : placed) {
+            if (p.o->stretchMode == StretchMode::MaxHeight)
+                p.rect.setHeight(qMax<qreal>(0, img.height - p.rect.top()));
+            if (band.stretched && p.o->align == ObjectAlign::Bottom)
+                p.rect.moveTop(img.height - p.rect.height());
+            else if (band.stretched && p.o->align == ObjectAlign::Client)
+                p.rect = QRectF(0, 0, width, img.height);
+        }
+
+        const QRectF bandRect(0, 0, width, img.height);
+        emitFill(band.name, bandRect, band.fill, img.items);
+        for (const Placed& p : placed)
+            emitObject(p, img.items);
+        emitFrame(band.name, bandRect, band.frame, img.items);
+        return img;
+    }
+
+    void emitObject(const Placed& p, std::vector<PreparedItem>& items)
+    {
+        const ReportObject& o = *p.o;
+        const QRectF r = p.rect;
+        switch (o.kind) {
+        case ObjectKind::Memo:
+            emitShadow(o.name, r, o.frame, items);
+            emitFill(o.name, r, o.fill, items);
+            emitText(p, items);
+            emitFrame(o.name, r, o.frame, items);
+            break;
+        case ObjectKind::Line:
+            if (o.frame.color.isValid())
+                items.push_back(strokeLine(o.name,
+                                           QLineF(r.topLeft(), QPointF(r.left() + r.width(), r.top() + r.height())),
+                                           o.frame.color, o.frame.width, o.frame.style));
+            break;
+        case ObjectKind::Shape:
+            emitShape(o, r, items);
+            break;
+        case ObjectKind::Picture:
+            emitPicture(o, r, items);
+            emitFrame(o.name, r, o.frame, items);
+            break;
+        }
+    }
+
+    void emitShape(const ReportObject& o, const QRectF& r, std::vector<PreparedItem>& items)
+    {
+        PreparedItem s;
+        s.objectName = o.name;
+        s.rect = r;
+        s.fill = o.fill;
+        s.penColor = o.frame.color;
+        s.penWidth = o.frame.width;
+        s.penStyle = o.frame.style;
+        switch (o.shape) {
+        case ShapeKind::Rectangle:
+            s.kind = PreparedItem::Kind::Rect;
+            break;
+        case ShapeKind::RoundRectangle:
+            s.kind = PreparedItem::Kind::RoundRect;
+            // Curve counts millimetres of corner radius; without it the corners take a quarter of the side.
+            s.radius = qMin(qMin(r.width(), r.height()) / 2,
+                            o.curve > 0 ? o.curve * PixelsPerMm : qMin(r.width(), r.height()) / 4);
+            break;
+        case ShapeKind::Ellipse:
+            s.kind = PreparedItem::Kind::Ellipse;
+            break;
+        case ShapeKind::Triangle:
+            s.kind = PreparedItem::Kind::Polygon;
+            s.polygon << QPointF(r.center().x(), r.top()) << r.bottomRight() << r.bottomLeft();
+            break;
+        case ShapeKind::Diamond:
+            s.kind = PreparedItem::Kind::Polygon;
+            s.polygon << QPointF(r.center().x(), r.top()) << QPointF(r.right(), r.center().y())
+                      << QPointF(r.center().x(), r.bottom()) << QPointF(r.left(), r.center().y());
+            break;
+        case ShapeKind::Diagonal1:
+        case ShapeKind::Diagonal2:
+            if (o.frame.color.isValid())
+                items.push_back(strokeLine(o.name,
+                                           o.shape == ShapeKind::Diagonal1 ? QLineF(r.bottomLeft(), r.topRight())
+                                                                           : QLineF(r.topLeft(), r.bottomRight()),
+                                           o.frame.color, o.frame.width, o.frame.style));
+            return;
+        }
+        items.push_back(s);
+    }
+
+    void emitPicture(const ReportObject& o, const QRectF& r, std::vector<PreparedItem>& items)
+    {
+        emitFill(o.name, r, o.fill, items);
+        if (o.image.isNull() || r.isEmpty())
+            return;
+        QSizeF size = o.image.size();
+        if (o.stretched) {
+            if (o.keepAspectRatio)
+                size.scale(r.size(), Qt::KeepAspectRatio);
+            else
+                size = r.size();
+        }
+        QPointF at = r.topLeft();
+        if (o.center)
+            at = QPointF(r.center().x() - size.width() / 2, r.center().y() - size.height() / 2);
+        PreparedItem i;
+        i.kind = PreparedItem::Kind::Image;
+        i.objectName = o.name;
+        i.rect = QRectF(at, size);
+        i.image = o.image;
+        if (!r.contains(i.rect.adjusted(0.5, 0.5, -0.5, -0.5)))
+            i.clip = r;
+        items.push_back(i);
+    }
+
+    void emitText(const Placed& p, std::vector<PreparedItem>& items)
+    {
+        const ReportObject& o = *p.o;
+        const QRectF r = p.rect;
+        const bool sideways = o.rotation == 90 || o.rotation == 270;
+        const qreal localW = sideways ? r.height() : r.width();
+        const qreal localH = sideways ? r.width() : r.height();
+        const qreal innerW = qMax<qreal>(1, localW - 2 * o.gapX);
+        const TextBlock& block = p.block;
+        const bool overflow = block.height + 2 * o.gapY > localH + 0.5 || block.maxWidth > innerW + 0.5;
+        qreal y0 = o.gapY;
+        if (!overflow || block.height + 2 * o.gapY <= localH) {
+            if (o.vAlign == VAlign::Bottom)
+                y0 = localH - o.gapY - block.height;
+            else if (o.vAlign == VAlign::Center)
+                y0 = (localH - block.height) / 2;
+        }
+        QPointF origin;
+        switch (o.rotation) {
+        case 90:
+            origin = r.bottomLeft();
+            break;
+        case 180:
+            origin = r.bottomRight();
+            break;
+        case 270:
+            origin = r.topRight();
+            break;
+        default:
+            origin = r.topLeft();
+            break;
+        }
+        Qt::Alignment align = Qt::AlignLeft;
+        if (o.hAlign == HAlign::Right)
+            align = Qt::AlignRight;
+        else if (o.hAlign == HAlign::Center)
+            align = Qt::AlignHCenter;
+
+        for (const TextLine& line : block.lines) {
+            const qreal top = y0 + line.top;
+            if (o.clipped && top >= localH - 0.01)
+                break; // below the box: cut off
+            if (line.spans.empty())
+                continue;
+            auto add = [&](const Span& span, const QRectF& local, Qt::Alignment a, bool justify) {
+                PreparedItem t;
+                t.kind = PreparedItem::Kind::Text;
+                t.objectName = o.name;
+                t.text = span.text;
+                t.font = span.font;
+                t.alignment = a;
+                t.justify = justify;
+                t.rotation = o.rotation;
+                if (o.rotation == 0) {
+                    t.rect = local.translated(origin);
+                } else {
+                    t.rect = local;
+                    t.origin = origin;
+                }
+                if (overflow && o.clipped)
+                    t.clip = r;
+                items.push_back(t);
+            };
+            if (line.spans.size() == 1) {
+                const bool justify = o.hAlign == HAlign::Block && line.justify;
+                add(line.spans.front(), QRectF(o.gapX, top, innerW, line.height), align, justify);
+                continue;
+            }
+            qreal offset = 0;
+            if (o.hAlign == HAlign::Right)
+                offset = innerW - line.width;
+            else if (o.hAlign == HAlign::Center)
+                offset = (innerW - line.width) / 2;
+            for (const Span& span : line.spans)
+                add(span, QRectF(o.gapX + offset + span.x, top, qMax<qreal>(span.width, 1), line.height), Qt::AlignLeft,
+                    false);
+        }
+    }
+
+    // ---- pages ---------------------------------------------------------------------------------------
+
+    qreal px(qreal mm) const { return mm * PixelsPerMm; }
+
+    bool footerOnThisSheet(bool last) const
+    {
+        const Band* f = m_s->pageFooter;
+        if (!f || !f->visible)
+            return false;
+        if (m_pageNo == m_firstSheet && !f->printOnFirstPage)
+            return false;
+        if (last && !f->printOnLastPage)
+            return false;
+        return true;
+    }
+
+    void place(BandImage& img, qreal y)
+    {
+        const QPointF d(px(m_s->page->leftMargin), y);
+        for (PreparedItem& i : img.items) {
+            translate(i, d);
+            m_page->items.push_back(std::move(i));
+        }
+    }
+
+    // Places a band, remembering where it went when it prints the page count.
+    void placeBand(const Band& band, BandImage& img, qreal y)
+    {
+        if (!m_replayBands.contains(&band)) {
+            place(img, y);
+            return;
+        }
+        Replay r{ m_s, &band, int(m_out.pages.size()) - 1, int(m_page->items.size()), 0, y, m_pageNo };
+        place(img, y);
+        r.end = int(m_page->items.size());
+        m_replays.push_back(r);
+    }
+
+    void replayPageCount()
+    {
+        if (m_replays.empty())
+            return;
+        m_totalPages = int(m_out.pages.size());
+        // From the last so that the item positions of earlier ones stay valid.
+        for (auto it = m_replays.rbegin(); it != m_replays.rend(); ++it) {
+            m_s = it->structure;
+            m_pageNo = it->pageNo;
+            BandImage img = renderBand(*it->band, m_s->page->printableWidth());
+            std::vector<PreparedItem>& items = m_out.pages[size_t(it->page)].items;
+            items.erase(items.begin() + it->begin, items.begin() + it->end);
+            const QPointF d(px(m_s->page->leftMargin), it->y);
+            for (PreparedItem& i : img.items)
+                translate(i, d);
+            items.insert(items.begin() + it->begin, std::make_move_iterator(img.items.begin()),
+                         std::make_move_iterator(img.items.end()));
+        }
+    }
+
+    void startPage(bool headers)
+    {
+        const Page& page = *m_s->page;
+        m_out.pages.emplace_back();
+        m_page = &m_out.pages.back();
+        m_page->widthMm = page.paperWidth;
+        m_page->heightMm = page.paperHeight;
+        ++m_pageNo;
+        if (m_firstSheet == 0)
+            m_firstSheet = m_pageNo;
+        m_y = px(page.topMargin);
+        m_limit = px(page.paperHeight - page.bottomMargin);
+        if (footerOnThisSheet(false))
+            m_limit -= m_s->pageFooter->height;
+        m_fresh = true;
+
+        // Objects lying on the page itself, and the frame of the printable area.
+        const QRectF area(px(page.leftMargin), px(page.topMargin), page.printableWidth(),
+                          px(page.paperHeight - page.topMargin - page.bottomMargin));
+        for (const ReportObject& o : page.objects) {
+            if (!o.visible || !o.printable)
+                continue;
+            Placed p = measure(o, false);
+            std::vector<PreparedItem> items;
+            emitObject(p, items);
+            for (PreparedItem& i : items) {
+                translate(i, area.topLeft());
+                m_page->items.push_back(std::move(i));
+            }
+        }
+        std::vector<PreparedItem> frame;
+        emitFrame(page.name, area, page.frame, frame);
+        for (PreparedItem& i : frame)
+            m_page->items.push_back(std::move(i));
+
+        if (headers)
+            printPageHeaders();
+    }
+
+    void printPageHeaders()
+    {
+        if (m_s->pageHeader && (m_pageNo != m_firstSheet || m_s->pageHeader->printOnFirstPage))
+            printBand(*m_s->pageHeader, false);
+        if (m_s->columnHeader)
+            printBand(*m_s->columnHeader, false);
+        for (const Band* h : m_reprint)
+            printBand(*h, false);
+    }
+
+    void endPage(bool last)
+    {
+        if (!footerOnThisSheet(last))
+            return;
+        const Band& f = *m_s->pageFooter;
+        BandImage img = renderBand(f, m_s->page->printableWidth());
+        placeBand(f, img, px(m_s->page->paperHeight - m_s->page->bottomMargin) - img.height);
+        resetAggregates(f);
+    }
+
+    void newPage()
+    {
+        endPage(false);
+        startPage(true);
+    }
+
+    // content: the band counts as the page's own (a page that has only headers takes a band that does not fit).
+    void printBand(const Band& band, bool content = true)
+    {
+        if (!band.visible) {
+            if (band.printChildIfInvisible)
+                printChild(band, content);
+            return;
+        }
+        if (content && band.startNewPage && !m_fresh)
+            newPage();
+        const qreal width = m_s->page->printableWidth();
+        BandImage img = renderBand(band, width);
+        if (content && m_y + img.height > m_limit + 0.01 && !m_fresh) {
+            newPage();
+            img = renderBand(band, width);
+        }
+        placeBand(band, img, m_y);
+        m_y += img.height;
+        if (content)
+            m_fresh = false;
+        resetAggregates(band);
+        printChild(band, content);
+    }
+
+    // A child goes with its parent: the child of a sheet header is part of the sheet header.
+    void printChild(const Band& band, bool content)
+    {
+        if (band.child.isEmpty())
+            return;
+        const Band* child = m_children.value(band.child.toLower(), nullptr);
+        // A chain of children that leads back to a band already printing stops there.
+        if (!child || child == &band
+            || std::find(m_childChain.begin(), m_childChain.end(), child) != m_childChain.end())
+            return;
+        m_childChain.push_back(child);
+        printBand(*child, content);
+        m_childChain.pop_back();
+    }
+
+    void printBlock(const DataBlock& block)
+    {
+        const Band& band = *block.band;
+        if (!band.visible)
+            return;
+        ReportDataSource* src = band.dataSetName.isEmpty() ? nullptr : source(band.dataSetName);
+        if (!src && !band.dataSetName.isEmpty())
+            error(QStringLiteral("%1: unknown data set %2").arg(band.name, band.dataSetName));
+        if (!src && band.rowCount <= 0)
+            return;
+
+        int counted = 0;
+        auto startRows = [&]() {
+            if (src)
+                src->first();
+        };
+        auto atEnd = [&]() { return src ? src->eof() : counted >= band.rowCount; };
+        auto advance = [&]() {
+            ++counted;
+            if (src)
+                src->next();
+        };
+        startRows();
+        if (atEnd())
+            return;
+
+        const int savedLine = m_line, savedLineAll = m_lineAll;
+        m_line = m_lineAll = 0;
+        if (block.header) {
+            printBand(*block.header);
+            if (block.header->reprintOnNewPage)
+                m_reprint.push_back(block.header);
+        }
+        const size_t groups = block.groupHeaders.size();
+        std::vector<Value> conditions(groups);
+        std::vector<Expression> conditionExpr;
+        for (const Band* g : block.groupHeaders)
+            conditionExpr.push_back(Expression::parse(g->condition));
+        bool firstRow = true;
+        const size_t reprintBase = m_reprint.size();
+        while (!atEnd()) {
+            size_t changed = groups;
+            for (size_t k = 0; k < groups; ++k) {
+                Value v = conditionExpr[k].isValid() ? conditionExpr[k].evaluate(*this) : Value();
+                if (v.isError()) {
+                    error(QStringLiteral("%1: %2").arg(block.groupHeaders[k]->name, v.errorText()));
+                    v = Value();
+                }
+                if ((firstRow || v != conditions[k]) && changed == groups)
+                    changed = k;
+                conditions[k] = v;
+            }
+            if (changed < groups) {
+                if (!firstRow)
+                    closeGroups(block, changed, reprintBase);
+                for (size_t k = changed; k < groups; ++k) {
+                    printBand(*block.groupHeaders[k]);
+                    if (block.groupHeaders[k]->reprintOnNewPage)
+                        m_reprint.push_back(block.groupHeaders[k]);
+                }
+                m_line = 0;
+            }
+            firstRow = false;
+            ++m_line;
+            ++m_lineAll;
+            printBand(band);
+            accumulate(band);
+            for (const DataBlock& detail : block.details)
+                printBlock(detail);
+            advance();
+        }
+        closeGroups(block, 0, reprintBase);
+        if (block.header && block.header->reprintOnNewPage && !m_reprint.empty())
+            m_reprint.pop_back();
+        if (block.footer)
+            printBand(*block.footer);
+        m_line = savedLine;
+        m_lineAll = savedLineAll;
+    }
+
+    // Group footers from the innermost group out to level `from`; their headers stop reprinting.
+    void closeGroups(const DataBlock& block, size_t from, size_t reprintBase)
+    {
+        for (size_t k = block.groupHeaders.size(); k-- > from;) {
+            if (block.groupFooters[k])
+                printBand(*block.groupFooters[k]);
+        }
+        size_t keep = reprintBase;
+        for (size_t k = 0; k < from; ++k)
+            if (block.groupHeaders[k]->reprintOnNewPage)
+                ++keep;
+        if (m_reprint.size() > keep)
+            m_reprint.resize(keep);
+    }
+
+    void layoutPage(const PageStructure& s)
+    {
+        m_s = &s;
+        m_firstSheet = 0;
+        m_reprint.clear();
+        const bool titleFirst = s.page->titleBeforeHeader;
+        startPage(!titleFirst);
+        if (s.title)
+            printBand(*s.title);
+        if (titleFirst)
+            printPageHeaders();
+        for (const DataBlock& block : s.blocks)
+            printBlock(block);
+        if (s.summary)
+            printBand(*s.summary);
+        endPage(true);
+    }
+
+    const LayoutInput& m_in;
+    int m_totalPages;
+    PreparedReport m_out;
+    QStringList m_errors;
+    QSet<QString> m_errorSet;
+    std::list<PageStructure> m_structures;
+    QHash<QString, const Band*> m_children;
+    const Band* m_firstDataBand = nullptr;
+    QHash<const ReportObject*, QVector<TextPart>> m_parts;
+    FontCache m_fonts;
+    QHash<QString, Expression> m_variableCache;
+    int m_variableDepth = 0;
+    QHash<const ExprNode*, Aggregate> m_aggregates;
+    QMultiHash<const Band*, const ExprNode*> m_aggregatesOfOwner;
+    QMultiHash<QString, const ExprNode*> m_aggregatesOfTarget;
+
+    const PageStructure* m_s = nullptr;
+    PreparedPage* m_page = nullptr;
+    int m_pageNo = 0;
+    int m_firstSheet = 0;
+    qreal m_y = 0;
+    qreal m_limit = 0;
+    bool m_fresh = true;
+    int m_line = 0;
+    int m_lineAll = 0;
+    std::vector<const Band*> m_childChain;
+    std::vector<const Band*> m_reprint;
+
+    struct Replay
+    {
+        const PageStructure* structure;
+        const Band* band;
+        int page;
+        int begin;
+        int end;
+        qreal y;
+        int pageNo;
+    };
+    const QSet<const Band*> m_replayBands;
+    std::vector<Replay> m_replays;
+};
+
+bool mentionsPageCount(const ReportObject& o)
+{
+    return o.kind == ObjectKind::Memo && o.text.contains(QLatin1String("TotalPages"), Qt::CaseInsensitive);
+}
+
+// Reads nothing but the page number, the page count, the date and the time.
+bool readsOnlyPageValues(const ExprNode& node)
+{
+    if (node.kind == ExprNode::Kind::Field)
+        return false;
+    if (node.kind == ExprNode::Kind::Call && Expression::isAggregate(node.name))
+        return false;
+    if (node.kind == ExprNode::Kind::Name) {
+        static const QStringList allowed
+            = { QStringLiteral("page"),        QStringLiteral("page#"), QStringLiteral("totalpages"),
+                QStringLiteral("totalpages#"), QStringLiteral("date"),  QStringLiteral("time") };
+        if (!allowed.contains(node.name.toLower()))
+            return false;
+    }
+    for (const auto& arg : node.args)
+        if (!readsOnlyPageValues(*arg))
+            return false;
+    return true;
+}
+
+// The bands that print the page count, when each can simply be printed again once the count is known;
+// false when the report must be built twice.
+bool pageCountBands(const Template& t, QSet<const Band*>* bands)
+{
+    for (const Page& p : t.pages) {
+        if (std::any_of(p.objects.begin(), p.objects.end(), mentionsPageCount))
+            return false;
+        for (const Band& b : p.bands) {
+            if (std::none_of(b.objects.begin(), b.objects.end(), mentionsPageCount))
+                continue;
+            const bool sheetBand
+                = b.kind == BandKind::PageHeader || b.kind == BandKind::PageFooter || b.kind == BandKind::ColumnHeader;
+            if (!sheetBand || b.stretched || !b.child.isEmpty())
+                return false;
+            for (const ReportObject& o : b.objects) {
+                if (o.kind != ObjectKind::Memo || !o.allowExpressions)
+                    continue;
+                for (const TextPart& part : splitText(o.text, o.exprOpen, o.exprClose))
+                    if (part.isExpression && (!part.expression.root() || !readsOnlyPageValues(*part.expression.root())))
+                        return false;
+            }
+            bands->insert(&b);
+        }
+    }
+    return true;
+}
+
+bool printsPageCount(const Template& t)
+{
+    for (const Page& p : t.pages) {
+        for (const Band& b : p.bands)
+            if (std::any_of(b.objects.begin(), b.objects.end(), mentionsPageCount))
+                return true;
+        if (std::any_of(p.objects.begin(), p.objects.end(), mentionsPageCount))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+PreparedReport ReportLayout::prepare(const LayoutInput& input)
+{
+    if (!input.report)
+        return PreparedReport();
+    if (!printsPageCount(*input.report))
+        return Engine(input, 0).run();
+    QSet<const Band*> replay;
+    if (pageCountBands(*input.report, &replay))
+        return Engine(input, 0, replay).run();
+    // The first build counts the sheets, the second prints the count.
+    const int total = int(Engine(input, 0).run().pages.size());
+    return Engine(input, total).run();
+}
+
+} // namespace Reports

@@ -1,0 +1,150 @@
+#include "ReportPainter.h"
+
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace Reports {
+
+namespace {
+
+Qt::PenStyle penStyle(LineStyle s)
+{
+    switch (s) {
+    case LineStyle::Dash:
+        return Qt::DashLine;
+    case LineStyle::Dot:
+        return Qt::DotLine;
+    case LineStyle::DashDot:
+        return Qt::DashDotLine;
+    case LineStyle::DashDotDot:
+        return Qt::DashDotDotLine;
+    default:
+        return Qt::SolidLine;
+    }
+}
+
+QPen penOf(const PreparedItem& item)
+{
+    if (!item.penColor.isValid())
+        return Qt::NoPen;
+    QPen pen(item.penColor, qMax<qreal>(0.25, item.penWidth), penStyle(item.penStyle));
+    pen.setCapStyle(Qt::SquareCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+}
+
+void drawText(QPainter& p, const PreparedItem& item)
+{
+    p.setFont(toQFont(item.font));
+    p.setPen(item.font.color);
+    const int flags = int(item.alignment) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
+    if (!item.justify) {
+        p.drawText(item.rect, flags, item.text);
+        return;
+    }
+    // Justified: the space left over goes into the gaps between words.
+    const QStringList words = item.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QFontMetricsF fm(p.font(), p.device());
+    qreal used = 0;
+    for (const QString& w : words)
+        used += fm.horizontalAdvance(w);
+    if (words.size() < 2 || used >= item.rect.width()) {
+        p.drawText(item.rect, flags, item.text);
+        return;
+    }
+    const qreal gap = (item.rect.width() - used) / (words.size() - 1);
+    qreal x = item.rect.left();
+    for (const QString& w : words) {
+        p.drawText(QRectF(x, item.rect.top(), fm.horizontalAdvance(w) + 1, item.rect.height()),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, w);
+        x += fm.horizontalAdvance(w) + gap;
+    }
+}
+
+} // namespace
+
+void paintPage(QPainter& painter, const PreparedPage& page, qreal scale)
+{
+    painter.save();
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    painter.scale(scale, scale);
+    for (const PreparedItem& item : page.items) {
+        painter.save();
+        if (!item.clip.isEmpty())
+            painter.setClipRect(item.clip, Qt::IntersectClip);
+        switch (item.kind) {
+        case PreparedItem::Kind::Text:
+            if (item.rotation != 0) {
+                painter.translate(item.origin);
+                painter.rotate(-item.rotation);
+            }
+            drawText(painter, item);
+            break;
+        case PreparedItem::Kind::Line:
+            painter.setPen(penOf(item));
+            painter.drawLine(item.line);
+            break;
+        case PreparedItem::Kind::Rect:
+        case PreparedItem::Kind::RoundRect:
+        case PreparedItem::Kind::Ellipse:
+        case PreparedItem::Kind::Polygon:
+            painter.setPen(penOf(item));
+            painter.setBrush(item.fill.isValid() ? QBrush(item.fill) : QBrush(Qt::NoBrush));
+            if (item.kind == PreparedItem::Kind::Rect)
+                painter.drawRect(item.rect);
+            else if (item.kind == PreparedItem::Kind::RoundRect)
+                painter.drawRoundedRect(item.rect, item.radius, item.radius);
+            else if (item.kind == PreparedItem::Kind::Ellipse)
+                painter.drawEllipse(item.rect);
+            else
+                painter.drawPolygon(item.polygon);
+            break;
+        case PreparedItem::Kind::Image:
+            painter.drawImage(item.rect, item.image);
+            break;
+        }
+        painter.restore();
+    }
+    painter.restore();
+}
+
+QPageLayout pageLayoutOf(const PreparedPage& page)
+{
+    const bool landscape = page.widthMm > page.heightMm;
+    const QSizeF portrait = landscape ? QSizeF(page.heightMm, page.widthMm) : QSizeF(page.widthMm, page.heightMm);
+    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+bool exportPdf(const PreparedReport& report, const QString& path, QString* error)
+{
+    PreparedPage blank;
+    const std::vector<PreparedPage> onePage{ blank };
+    const std::vector<PreparedPage>& pages = report.pages.empty() ? onePage : report.pages;
+
+    QPdfWriter writer(path);
+    writer.setTitle(report.title);
+    writer.setCreator(QStringLiteral("Zelkavo"));
+    writer.setResolution(600);
+    writer.setPageLayout(pageLayoutOf(pages.front()));
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        if (error)
+            *error = QStringLiteral("cannot write %1").arg(QFileInfo(path).absoluteFilePath());
+        return false;
+    }
+    const qreal scale = writer.resolution() / 96.0;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0) {
+            writer.setPageLayout(pageLayoutOf(pages[i]));
+            writer.newPage();
+        }
+        paintPage(painter, pages[i], scale);
+    }
+    painter.end();
+    return true;
+}
+
+} // namespace Reports

@@ -1,0 +1,219 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The report template as read from a FastReport 4 XML file: pages, bands and the objects on them.
+// Geometry of bands and objects is in pixels at 96 dpi (as the designer stores it); paper and margins in mm.
+namespace Reports {
+
+constexpr qreal PixelsPerMm = 96.0 / 25.4;
+
+struct FontSpec
+{
+    enum Style { Bold = 1, Italic = 2, Underline = 4, StrikeOut = 8 };
+
+    QString name = QStringLiteral("Arial");
+    int pixelSize = 13; // the designer's Font.Height is minus the character height in pixels
+    int style = 0;
+    QColor color = Qt::black;
+    int charset = 1;
+
+    bool operator==(const FontSpec& o) const
+    {
+        return name == o.name && pixelSize == o.pixelSize && style == o.style && color == o.color
+            && charset == o.charset;
+    }
+    bool operator!=(const FontSpec& o) const { return !(*this == o); }
+};
+
+enum class LineStyle { Solid, Dash, Dot, DashDot, DashDotDot, Double };
+
+struct FrameSpec
+{
+    enum Side { Left = 1, Right = 2, Top = 4, Bottom = 8 };
+
+    int sides = 0;
+    qreal width = 1;
+    QColor color = Qt::black; // invalid: no frame is drawn
+    LineStyle style = LineStyle::Solid;
+    bool dropShadow = false;
+    qreal shadowWidth = 4;
+    QColor shadowColor = Qt::black;
+};
+
+enum class HAlign { Left, Right, Center, Block };
+enum class VAlign { Top, Bottom, Center };
+enum class StretchMode { DontStretch, ActualHeight, MaxHeight };
+enum class ShiftMode { Always, DontShift, WhenOverlapped };
+enum class ObjectAlign { None, Left, Right, Center, Width, Bottom, Client };
+
+struct DisplayFormat
+{
+    enum class Kind { Text, Numeric, DateTime, Boolean };
+    Kind kind = Kind::Text;
+    QString formatStr;
+    QString decimalSeparator; // empty: the locale's
+};
+
+enum class ObjectKind { Memo, Line, Shape, Picture };
+enum class ShapeKind { Rectangle, RoundRectangle, Ellipse, Triangle, Diamond, Diagonal1, Diagonal2 };
+
+struct ReportObject
+{
+    ObjectKind kind = ObjectKind::Memo;
+    QString className;
+    QString name;
+    QRectF geometry; // relative to the band's top-left corner (to the margin corner for objects on the page)
+    bool visible = true;
+    bool printable = true;
+    ObjectAlign align = ObjectAlign::None;
+    StretchMode stretchMode = StretchMode::DontStretch;
+    ShiftMode shiftMode = ShiftMode::Always;
+    FontSpec font;
+    FrameSpec frame;
+    QColor fill; // invalid: transparent
+
+    // Memo
+    QString text;
+    HAlign hAlign = HAlign::Left;
+    VAlign vAlign = VAlign::Top;
+    bool wordWrap = true;
+    qreal gapX = 2;
+    qreal gapY = 1;
+    qreal lineSpacing = 2;
+    int rotation = 0;
+    DisplayFormat displayFormat;
+    bool hideZeros = false;
+    bool allowExpressions = true;
+    bool allowHtml = false;
+    bool clipped = true;
+    QString exprOpen = QStringLiteral("[");
+    QString exprClose = QStringLiteral("]");
+
+    // Line
+    bool diagonal = false;
+
+    // Shape
+    ShapeKind shape = ShapeKind::Rectangle;
+    qreal curve = 0;
+
+    // Picture
+    QImage image;
+    bool center = false;
+    bool stretched = true;
+    bool keepAspectRatio = true;
+};
+
+enum class BandKind {
+    ReportTitle,
+    ReportSummary,
+    PageHeader,
+    PageFooter,
+    ColumnHeader,
+    ColumnFooter,
+    Header,
+    Footer,
+    MasterData,
+    DetailData,
+    SubdetailData,
+    GroupHeader,
+    GroupFooter,
+    Child,
+    Overlay
+};
+
+struct Band
+{
+    BandKind kind = BandKind::MasterData;
+    QString className;
+    QString name;
+    qreal top = 0; // the designer's position: decides order and which header and footer go with which data
+    qreal height = 0;
+    bool stretched = false;
+    bool visible = true;
+    QString child;
+    bool keepChild = false;
+    bool printChildIfInvisible = false;
+    bool startNewPage = false;
+    bool allowSplit = false;
+    bool printOnFirstPage = true;
+    bool printOnLastPage = true;
+    bool reprintOnNewPage = false;
+    QString dataSetName;
+    int rowCount = 0;
+    QString condition;
+    FontSpec font;
+    FrameSpec frame;
+    QColor fill;
+    std::vector<ReportObject> objects;
+
+    bool isDataBand() const
+    {
+        return kind == BandKind::MasterData || kind == BandKind::DetailData || kind == BandKind::SubdetailData;
+    }
+};
+
+struct Page
+{
+    QString name;
+    qreal paperWidth = 210; // mm, already swapped for landscape
+    qreal paperHeight = 297;
+    bool landscape = false;
+    qreal leftMargin = 10;
+    qreal rightMargin = 10;
+    qreal topMargin = 10;
+    qreal bottomMargin = 10;
+    bool visible = true;
+    bool titleBeforeHeader = true;
+    QString dataSetName;
+    FontSpec font;
+    FrameSpec frame;
+    std::vector<Band> bands; // ordered by the designer's Top
+    std::vector<ReportObject> objects; // objects placed on the page itself
+
+    qreal printableWidth() const { return (paperWidth - leftMargin - rightMargin) * PixelsPerMm; }
+};
+
+struct Variable
+{
+    QString name;
+    QString category; // without its leading space
+    QString value; // an expression
+    bool hasValue = false;
+};
+
+struct DatasetRef
+{
+    QString dataSet; // the host's component name
+    QString dataSetName; // the alias expressions use
+};
+
+struct Template
+{
+    QString version;
+    QString reportName;
+    bool doublePass = false;
+    std::vector<Variable> variables;
+    std::vector<DatasetRef> datasets;
+    std::vector<Page> pages;
+    // What the reader passed over (scripts, unknown elements and attributes): shown by the template check.
+    QStringList notes;
+
+    Band* findBand(const QString& name);
+    const Band* findBand(const QString& name) const;
+    const ReportObject* findObject(const QString& name) const;
+    // Any named band or object: present or absent.
+    bool hasObject(const QString& name) const;
+    const Variable* findVariable(const QString& name) const;
+};
+
+// A TColor as stored in the template: 0x00BBGGRR, 0x1FFFFFFF for none, negative values for system colours.
+QColor colorFromTColor(qint64 value);
+
+} // namespace Reports

@@ -1,0 +1,1497 @@
+#include "TemplateReader.h"
+
+#include <QFile>
+#include <QHash>
+#include <QMap>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+namespace Reports {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------------
+// Text encodings
+
+const char16_t Cp1251High[128]
+    = { 0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C,
+        0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0xFFFD, 0x2122, 0x0459, 0x203A,
+        0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9,
+        0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
+        0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
+        // 0xC0..0xFF: А..я
+        0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417, 0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D,
+        0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429, 0x042A, 0x042B,
+        0x042C, 0x042D, 0x042E, 0x042F, 0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, 0x0438, 0x0439,
+        0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+        0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F };
+
+// Length of the valid UTF-8 sequence at i, 0 when the bytes there are not one.
+int utf8SequenceLength(const QByteArray& b, int i)
+{
+    const auto c = uchar(b[i]);
+    if (c < 0x80)
+        return 1;
+    int len;
+    char32_t min;
+    char32_t cp;
+    if ((c & 0xE0) == 0xC0) {
+        len = 2, min = 0x80, cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3, min = 0x800, cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4, min = 0x10000, cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + len > b.size())
+        return 0;
+    for (int k = 1; k < len; ++k) {
+        const auto cc = uchar(b[i + k]);
+        if ((cc & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+QString bytesToText(const QByteArray& bytes)
+{
+    return QString::fromUtf8(TemplateReader::repairUtf8(bytes));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The Delphi property stream behind PropData attributes
+
+struct StreamValue
+{
+    enum Type { Null, List, Integer, Float, String, Ident, Boolean, Binary, Set, Collection };
+    Type type = Null;
+    qint64 integer = 0;
+    double number = 0;
+    QString text;
+    QByteArray binary;
+    std::vector<StreamValue> items; // List
+    std::vector<std::vector<std::pair<QString, StreamValue>>> collection; // Collection items
+};
+
+using StreamProperties = std::vector<std::pair<QString, StreamValue>>;
+
+class PropertyStream
+{
+public:
+    explicit PropertyStream(const QByteArray& data)
+        : m_d(data)
+    {
+    }
+
+    bool atEnd() const { return m_pos >= m_d.size(); }
+    int pos() const { return m_pos; }
+
+    // [len][name][value]... up to a zero byte or the end of the data.
+    bool readProperties(StreamProperties& out, int depth = 0)
+    {
+        while (!atEnd()) {
+            quint8 len;
+            if (!byte(len))
+                return false;
+            if (len == 0)
+                return true;
+            QByteArray name;
+            if (!bytes(len, name))
+                return false;
+            StreamValue v;
+            if (!readValue(v, depth))
+                return false;
+            out.emplace_back(QString::fromLatin1(name), std::move(v));
+        }
+        return true;
+    }
+
+    bool readValue(StreamValue& v, int depth)
+    {
+        if (depth > 32)
+            return false;
+        quint8 tag;
+        if (!byte(tag))
+            return false;
+        switch (tag) {
+        case 0x00:
+            v.type = StreamValue::Null;
+            return true;
+        case 0x01: // list
+            v.type = StreamValue::List;
+            for (;;) {
+                if (atEnd())
+                    return false;
+                if (uchar(m_d[m_pos]) == 0) {
+                    ++m_pos;
+                    return true;
+                }
+                StreamValue item;
+                if (!readValue(item, depth + 1))
+                    return false;
+                v.items.push_back(std::move(item));
+            }
+        case 0x02:
+        case 0x03:
+        case 0x04:
+        case 0x13: {
+            const int size = tag == 0x02 ? 1 : tag == 0x03 ? 2 : tag == 0x04 ? 4 : 8;
+            QByteArray raw;
+            if (!bytes(size, raw))
+                return false;
+            qint64 value = 0;
+            for (int k = size - 1; k >= 0; --k)
+                value = (value << 8) | uchar(raw[k]);
+            const int shift = 64 - 8 * size; // sign-extend
+            v.type = StreamValue::Integer;
+            v.integer = shift ? qint64(quint64(value) << shift) >> shift : value;
+            return true;
+        }
+        case 0x05: { // 80-bit extended
+            QByteArray raw;
+            if (!bytes(10, raw))
+                return false;
+            quint64 mantissa = 0;
+            for (int k = 7; k >= 0; --k)
+                mantissa = (mantissa << 8) | uchar(raw[k]);
+            const int se = (uchar(raw[9]) << 8) | uchar(raw[8]);
+            const int exponent = se & 0x7FFF;
+            const double value = mantissa == 0 ? 0.0 : std::ldexp(double(mantissa), exponent - 16383 - 63);
+            v.type = StreamValue::Float;
+            v.number = (se & 0x8000) ? -value : value;
+            return true;
+        }
+        case 0x06:
+        case 0x07: {
+            quint8 len;
+            QByteArray raw;
+            if (!byte(len) || !bytes(len, raw))
+                return false;
+            v.type = tag == 0x06 ? StreamValue::String : StreamValue::Ident;
+            v.text = bytesToText(raw);
+            return true;
+        }
+        case 0x08:
+        case 0x09:
+            v.type = StreamValue::Boolean;
+            v.integer = tag == 0x09;
+            return true;
+        case 0x0A:
+        case 0x0C:
+        case 0x14: {
+            quint32 len;
+            QByteArray raw;
+            if (!u32(len) || !bytes(qint64(len), raw))
+                return false;
+            if (tag == 0x0A) {
+                v.type = StreamValue::Binary;
+                v.binary = raw;
+            } else {
+                v.type = StreamValue::String;
+                v.text = bytesToText(raw);
+            }
+            return true;
+        }
+        case 0x0B: // set: names up to an empty one
+            v.type = StreamValue::Set;
+            for (;;) {
+                quint8 len;
+                QByteArray raw;
+                if (!byte(len))
+                    return false;
+                if (len == 0)
+                    return true;
+                if (!bytes(len, raw))
+                    return false;
+                v.text += (v.text.isEmpty() ? QString() : QStringLiteral(",")) + QString::fromLatin1(raw);
+            }
+        case 0x0D:
+            v.type = StreamValue::Null;
+            return true;
+        case 0x0E: // collection: items of properties, each optionally led by its order number
+            v.type = StreamValue::Collection;
+            for (;;) {
+                quint8 next;
+                if (!peek(next))
+                    return false;
+                if (next == 0) {
+                    ++m_pos;
+                    return true;
+                }
+                if (next == 0x02 || next == 0x03 || next == 0x04) {
+                    StreamValue order;
+                    if (!readValue(order, depth + 1))
+                        return false;
+                }
+                quint8 listTag;
+                if (!byte(listTag) || listTag != 0x01)
+                    return false;
+                StreamProperties props;
+                if (!readProperties(props, depth + 1))
+                    return false;
+                v.collection.push_back(std::move(props));
+            }
+        case 0x0F:
+        case 0x10:
+        case 0x11:
+        case 0x15: {
+            const int size = tag == 0x0F ? 4 : 8;
+            QByteArray raw;
+            if (!bytes(size, raw))
+                return false;
+            v.type = StreamValue::Float;
+            if (tag == 0x0F) {
+                float f;
+                std::memcpy(&f, raw.constData(), 4);
+                v.number = f;
+            } else if (tag == 0x10) {
+                qint64 c;
+                std::memcpy(&c, raw.constData(), 8);
+                v.number = double(c) / 10000.0;
+            } else {
+                std::memcpy(&v.number, raw.constData(), 8);
+            }
+            return true;
+        }
+        case 0x12: {
+            quint32 chars;
+            QByteArray raw;
+            if (!u32(chars) || !bytes(qint64(chars) * 2, raw))
+                return false;
+            v.type = StreamValue::String;
+            v.text = QString(reinterpret_cast<const QChar*>(raw.constData()), int(chars));
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    bool byte(quint8& b)
+    {
+        if (m_pos >= m_d.size())
+            return false;
+        b = uchar(m_d[m_pos++]);
+        return true;
+    }
+    bool peek(quint8& b) const
+    {
+        if (m_pos >= m_d.size())
+            return false;
+        b = uchar(m_d[m_pos]);
+        return true;
+    }
+    bool u32(quint32& v)
+    {
+        QByteArray raw;
+        if (!bytes(4, raw))
+            return false;
+        v = quint32(uchar(raw[0])) | quint32(uchar(raw[1])) << 8 | quint32(uchar(raw[2])) << 16
+            | quint32(uchar(raw[3])) << 24;
+        return true;
+    }
+    bool bytes(qint64 n, QByteArray& out)
+    {
+        if (n < 0 || n > m_d.size() - m_pos)
+            return false;
+        out = m_d.mid(m_pos, int(n));
+        m_pos += int(n);
+        return true;
+    }
+
+private:
+    const QByteArray m_d; // shared, not copied: callers may hand over a temporary
+    int m_pos = 0;
+};
+
+QByteArray fromHex(const QString& hex)
+{
+    QByteArray clean;
+    clean.reserve(hex.size());
+    for (QChar c : hex)
+        if (c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
+            clean.append(char(c.unicode()));
+    return QByteArray::fromHex(clean);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Attributes of one element, remembering which were used
+
+bool parseBool(QStringView s, bool def, bool* ok = nullptr)
+{
+    if (ok)
+        *ok = true;
+    if (s.compare(u"true", Qt::CaseInsensitive) == 0 || s == u"1")
+        return true;
+    if (s.compare(u"false", Qt::CaseInsensitive) == 0 || s == u"0")
+        return false;
+    if (ok)
+        *ok = false;
+    return def;
+}
+
+bool parseNumber(QString s, double* out)
+{
+    s = s.trimmed();
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = s.toDouble(&ok);
+    if (!ok || !std::isfinite(v) || std::abs(v) > 1e7) // nothing on a sheet measures that much
+        return false;
+    *out = v;
+    return true;
+}
+
+class Notes
+{
+public:
+    void add(const QString& note)
+    {
+        if (!m_plain.contains(note))
+            m_plain.append(note);
+    }
+    // Attributes are gathered per class so that a hundred memos with the same property give one line.
+    void attribute(const QString& className, const QString& attr, const QString& objectName)
+    {
+        QStringList& names = m_attributes[className + QLatin1Char('\t') + attr];
+        names.append(objectName);
+    }
+    QStringList all() const
+    {
+        QStringList out = m_plain;
+        for (auto it = m_attributes.cbegin(); it != m_attributes.cend(); ++it) {
+            const QStringList parts = it.key().split(QLatin1Char('\t'));
+            const QStringList& names = it.value();
+            QString where = names.first().isEmpty() ? parts[0] : names.first();
+            if (names.size() > 1)
+                where += QStringLiteral(" and %1 more").arg(names.size() - 1);
+            out.append(QStringLiteral("%1 attribute %2 passed over (%3)").arg(parts[0], parts[1], where));
+        }
+        return out;
+    }
+
+private:
+    QStringList m_plain;
+    QMap<QString, QStringList> m_attributes;
+};
+
+// Attributes the designer writes for itself or for features without effect on a printed page.
+bool designerOnly(const QString& name)
+{
+    static const char* const exact[] = { "ShowHint",
+                                         "Hint",
+                                         "TagStr",
+                                         "Tag",
+                                         "IndexTag",
+                                         "AllowVectorExport",
+                                         "Restrictions",
+                                         "HGuides.Text",
+                                         "VGuides.Text",
+                                         "LargeDesignHeight",
+                                         "MirrorMode",
+                                         "IniFile",
+                                         "DotMatrixReport",
+                                         "Version",
+                                         "UseDefaultCharset",
+                                         "Wysiwyg",
+                                         "Cursor",
+                                         "ScriptLanguage",
+                                         "RTLReading",
+                                         "DataField",
+                                         "DataSet",
+                                         "WordBreak",
+                                         "Style",
+                                         "KeepHeader",
+                                         "KeepFooter",
+                                         "KeepTogether",
+                                         "PrintIfDetailEmpty",
+                                         "FooterAfterEach",
+                                         "OutlineText",
+                                         "DrillDown",
+                                         "PaperSize",
+                                         "MirrorMargins",
+                                         "Duplex",
+                                         "ColumnGap",
+                                         "ColumnWidth",
+                                         "ColumnPositions.Text",
+                                         "HightQuality",
+                                         "Transparent",
+                                         "TransparentColor",
+                                         "PrintIfEmpty",
+                                         "Clipped",
+                                         "ToNRows",
+                                         "ToNRowsMode",
+                                         "URL" };
+    for (const char* e : exact)
+        if (name.compare(QLatin1String(e), Qt::CaseInsensitive) == 0)
+            return true;
+    static const char* const prefixes[]
+        = { "PreviewOptions.", "PrintOptions.",        "ReportOptions.", "EngineOptions.",
+            "FillGap.",        "ContentScaleOptions.", "OnPreview" };
+    for (const char* p : prefixes)
+        if (name.startsWith(QLatin1String(p), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+class Attrs
+{
+public:
+    explicit Attrs(const QXmlStreamAttributes& attrs)
+    {
+        for (const QXmlStreamAttribute& a : attrs)
+            m_items.push_back({ a.name().toString(), a.value().toString(), false });
+    }
+
+    bool has(QLatin1String name) const { return find(name) != nullptr; }
+
+    QString str(QLatin1String name, const QString& def = QString())
+    {
+        Item* it = find(name);
+        if (!it)
+            return def;
+        it->used = true;
+        return it->value;
+    }
+
+    qreal num(QLatin1String name, qreal def)
+    {
+        Item* it = find(name);
+        if (!it)
+            return def;
+        it->used = true;
+        double v;
+        if (!parseNumber(it->value, &v)) {
+            m_bad.append(QStringLiteral("%1=\"%2\"").arg(it->name, it->value));
+            return def;
+        }
+        return v;
+    }
+
+    bool boolean(QLatin1String name, bool def)
+    {
+        Item* it = find(name);
+        if (!it)
+            return def;
+        it->used = true;
+        bool ok;
+        const bool v = parseBool(it->value, def, &ok);
+        if (!ok)
+            m_bad.append(QStringLiteral("%1=\"%2\"").arg(it->name, it->value));
+        return v;
+    }
+
+    // An enumeration by its Delphi name or, as generated files write it, by its ordinal.
+    int enumeration(QLatin1String name, std::initializer_list<const char*> names, int def)
+    {
+        Item* it = find(name);
+        if (!it)
+            return def;
+        it->used = true;
+        int i = 0;
+        for (const char* n : names) {
+            if (it->value.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+                return i;
+            ++i;
+        }
+        bool ok;
+        const int ordinal = it->value.trimmed().toInt(&ok);
+        if (ok && ordinal >= 0 && ordinal < int(names.size()))
+            return ordinal;
+        m_bad.append(QStringLiteral("%1=\"%2\"").arg(it->name, it->value));
+        return def;
+    }
+
+    // Returns an invalid colour for clNone; def when absent.
+    QColor color(QLatin1String name, const QColor& def)
+    {
+        Item* it = find(name);
+        if (!it)
+            return def;
+        it->used = true;
+        bool ok;
+        const qint64 v = it->value.trimmed().toLongLong(&ok);
+        if (!ok) {
+            m_bad.append(QStringLiteral("%1=\"%2\"").arg(it->name, it->value));
+            return def;
+        }
+        return colorFromTColor(v);
+    }
+
+    bool hasPrefix(QLatin1String prefix) const
+    {
+        for (const Item& i : m_items)
+            if (i.name.startsWith(prefix, Qt::CaseInsensitive))
+                return true;
+        return false;
+    }
+
+    QStringList takePrefix(QLatin1String prefix)
+    {
+        QStringList names;
+        for (Item& i : m_items)
+            if (!i.used && i.name.startsWith(prefix, Qt::CaseInsensitive)) {
+                i.used = true;
+                names.append(i.name);
+            }
+        return names;
+    }
+
+    // Script event handlers, then everything else nobody asked for.
+    void report(Notes& notes, const QString& className, const QString& objectName)
+    {
+        for (Item& i : m_items) {
+            if (i.used || designerOnly(i.name))
+                continue;
+            if (i.name.startsWith(QLatin1String("On"), Qt::CaseSensitive) && i.name.size() > 2 && i.name[2].isUpper()) {
+                notes.add(QStringLiteral("%1: script handler %2=\"%3\" is not run")
+                              .arg(objectName.isEmpty() ? className : objectName, i.name, i.value));
+                continue;
+            }
+            notes.attribute(className, i.name, objectName);
+        }
+        for (const QString& b : std::as_const(m_bad))
+            notes.add(QStringLiteral("%1: unreadable value %2, default used")
+                          .arg(objectName.isEmpty() ? className : objectName, b));
+    }
+
+private:
+    struct Item
+    {
+        QString name;
+        QString value;
+        bool used;
+    };
+    Item* find(QLatin1String name) const
+    {
+        for (const Item& i : m_items)
+            if (i.name.compare(name, Qt::CaseInsensitive) == 0)
+                return const_cast<Item*>(&i);
+        return nullptr;
+    }
+    std::vector<Item> m_items;
+    QStringList m_bad;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+
+bool bandKindOf(QStringView element, BandKind* kind)
+{
+    static const std::pair<const char*, BandKind> table[] = {
+        { "TfrxReportTitle", BandKind::ReportTitle },
+        { "TfrxReportSummary", BandKind::ReportSummary },
+        { "TfrxPageHeader", BandKind::PageHeader },
+        { "TfrxPageFooter", BandKind::PageFooter },
+        { "TfrxColumnHeader", BandKind::ColumnHeader },
+        { "TfrxColumnFooter", BandKind::ColumnFooter },
+        { "TfrxHeader", BandKind::Header },
+        { "TfrxFooter", BandKind::Footer },
+        { "TfrxMasterData", BandKind::MasterData },
+        { "TfrxDetailData", BandKind::DetailData },
+        { "TfrxSubdetailData", BandKind::SubdetailData },
+        { "TfrxGroupHeader", BandKind::GroupHeader },
+        { "TfrxGroupFooter", BandKind::GroupFooter },
+        { "TfrxChild", BandKind::Child },
+        { "TfrxOverlay", BandKind::Overlay },
+    };
+    for (const auto& [name, k] : table)
+        if (element.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+            *kind = k;
+            return true;
+        }
+    return false;
+}
+
+class Reader
+{
+public:
+    Reader(QXmlStreamReader& xml, Template& t)
+        : m_xml(xml)
+        , m_t(t)
+    {
+    }
+
+    bool readRoot(QString* error);
+    QStringList notes() const { return m_notes.all(); }
+    void note(const QString& n) { m_notes.add(n); }
+
+private:
+    void readRootPropData(const QString& hex);
+    void readVariableItems(bool variables);
+    void addVariableFragment(const QString& fragment, QString* category);
+    void addDatasetFragment(const QString& fragment);
+    void readPage();
+    void readBand(Page& page, BandKind kind);
+    bool readObject(std::vector<ReportObject>& into, const FontSpec& parentFont);
+    void skipElement(const QString& what);
+    FontSpec readFont(Attrs& a, const FontSpec& parent, bool isPage);
+    FrameSpec readFrame(Attrs& a, const QString& owner);
+    QColor readFill(Attrs& a, const QString& className, const QString& owner);
+
+    QXmlStreamReader& m_xml;
+    Template& m_t;
+    Notes m_notes;
+};
+
+bool Reader::readRoot(QString* error)
+{
+    if (!m_xml.readNextStartElement()) {
+        *error = QStringLiteral("the file holds no <TfrxReport> element");
+        if (m_xml.hasError())
+            *error += QStringLiteral(" (%1)").arg(m_xml.errorString());
+        return false;
+    }
+    const QString root = m_xml.name().toString();
+    if (root == QLatin1String("inherited")) {
+        *error = QStringLiteral("the template inherits another report (root element <inherited>); "
+                                "such templates are not supported");
+        return false;
+    }
+    if (root != QLatin1String("TfrxReport")) {
+        *error = QStringLiteral("the root element is <%1>, not <TfrxReport>: not a FastReport 4 template").arg(root);
+        return false;
+    }
+    Attrs a(m_xml.attributes());
+    m_t.version = a.str(QLatin1String("Version"));
+    m_t.reportName = a.str(QLatin1String("ReportOptions.Name"));
+    m_t.doublePass = a.boolean(QLatin1String("EngineOptions.DoublePass"), false);
+    a.str(QLatin1String("Name"));
+    a.str(QLatin1String("DataSetName"));
+    a.str(QLatin1String("Left"));
+    a.str(QLatin1String("Top"));
+    QString script = a.str(QLatin1String("ScriptText.Text"));
+    script.remove(QRegularExpression(QStringLiteral("\\s")));
+    if (!script.isEmpty() && script.compare(QLatin1String("beginend."), Qt::CaseInsensitive) != 0)
+        m_notes.add(QStringLiteral("the report script is not run"));
+    const QString propData = a.str(QLatin1String("PropData"));
+    a.report(m_notes, QStringLiteral("TfrxReport"), QString());
+    if (!propData.isEmpty())
+        readRootPropData(propData);
+
+    while (m_xml.readNextStartElement()) {
+        const QStringView n = m_xml.name();
+        if (n == u"Variables")
+            readVariableItems(true);
+        else if (n == u"Datasets")
+            readVariableItems(false);
+        else if (n == u"Styles" || n == u"TfrxDataPage")
+            m_xml.skipCurrentElement();
+        else if (n == u"TfrxReportPage")
+            readPage();
+        else if (n == u"TfrxDialogPage")
+            skipElement(QStringLiteral("dialog page"));
+        else
+            skipElement(QStringLiteral("element"));
+    }
+    if (m_xml.hasError())
+        return false;
+    return true;
+}
+
+void Reader::skipElement(const QString& what)
+{
+    const QString name = m_xml.attributes().value(QLatin1String("Name")).toString();
+    m_notes.add(QStringLiteral("%1 %2%3 passed over")
+                    .arg(what, m_xml.name().toString(), name.isEmpty() ? QString() : QStringLiteral(" ") + name));
+    m_xml.skipCurrentElement();
+}
+
+void Reader::readRootPropData(const QString& hex)
+{
+    const QByteArray data = fromHex(hex);
+    PropertyStream stream(data);
+    StreamProperties props;
+    if (!stream.readProperties(props))
+        m_notes.add(QStringLiteral("the report's PropData is damaged at byte %1; what came before it is used")
+                        .arg(stream.pos()));
+    for (const auto& [name, value] : props) {
+        const bool variables = name.compare(QLatin1String("Variables"), Qt::CaseInsensitive) == 0;
+        const bool datasets = name.compare(QLatin1String("Datasets"), Qt::CaseInsensitive) == 0;
+        if (!variables && !datasets)
+            continue;
+        QString category;
+        if (value.type == StreamValue::List) {
+            for (const StreamValue& item : value.items) {
+                QString fragment = item.text;
+                if (item.type == StreamValue::List && !item.items.empty())
+                    fragment = item.items.front().text;
+                if (fragment.trimmed().isEmpty())
+                    continue;
+                if (variables)
+                    addVariableFragment(fragment, &category);
+                else
+                    addDatasetFragment(fragment);
+            }
+        } else if (value.type == StreamValue::Collection) {
+            for (const StreamProperties& item : value.collection) {
+                if (datasets) {
+                    DatasetRef ref;
+                    for (const auto& [pn, pv] : item) {
+                        if (pn.compare(QLatin1String("DataSet"), Qt::CaseInsensitive) == 0)
+                            ref.dataSet = pv.text;
+                        else if (pn.compare(QLatin1String("DataSetName"), Qt::CaseInsensitive) == 0)
+                            ref.dataSetName = pv.text;
+                    }
+                    if (!ref.dataSet.isEmpty() || !ref.dataSetName.isEmpty())
+                        m_t.datasets.push_back(ref);
+                } else {
+                    Variable v;
+                    for (const auto& [pn, pv] : item) {
+                        if (pn.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0)
+                            v.name = pv.text;
+                        else if (pn.compare(QLatin1String("Value"), Qt::CaseInsensitive) == 0)
+                            v.value = pv.text, v.hasValue = true;
+                    }
+                    if (!v.name.isEmpty())
+                        m_t.variables.push_back(v);
+                }
+            }
+        }
+    }
+}
+
+// Each stored entry is the attribute part of an <item .../> element, escapes and all.
+QXmlStreamAttributes fragmentAttributes(const QString& fragment, bool* ok)
+{
+    QXmlStreamReader x(QStringLiteral("<item ") + fragment + QStringLiteral("/>"));
+    *ok = x.readNextStartElement();
+    return *ok ? x.attributes() : QXmlStreamAttributes();
+}
+
+void Reader::addVariableFragment(const QString& fragment, QString* category)
+{
+    bool ok;
+    const QXmlStreamAttributes attrs = fragmentAttributes(fragment, &ok);
+    if (!ok) {
+        m_notes.add(QStringLiteral("unreadable variable entry passed over: %1").arg(fragment.trimmed()));
+        return;
+    }
+    const QString name = attrs.value(QLatin1String("Name")).toString();
+    if (name.startsWith(QLatin1Char(' '))) {
+        *category = name.mid(1);
+        return;
+    }
+    if (name.isEmpty())
+        return;
+    Variable v;
+    v.name = name;
+    v.category = *category;
+    v.hasValue = attrs.hasAttribute(QLatin1String("Value"));
+    v.value = attrs.value(QLatin1String("Value")).toString();
+    m_t.variables.push_back(v);
+}
+
+void Reader::addDatasetFragment(const QString& fragment)
+{
+    bool ok;
+    const QXmlStreamAttributes attrs = fragmentAttributes(fragment, &ok);
+    if (!ok) {
+        m_notes.add(QStringLiteral("unreadable data set entry passed over: %1").arg(fragment.trimmed()));
+        return;
+    }
+    DatasetRef ref;
+    ref.dataSet = attrs.value(QLatin1String("DataSet")).toString();
+    ref.dataSetName = attrs.value(QLatin1String("DataSetName")).toString();
+    if (!ref.dataSet.isEmpty() || !ref.dataSetName.isEmpty())
+        m_t.datasets.push_back(ref);
+}
+
+void Reader::readVariableItems(bool variables)
+{
+    QString category;
+    while (m_xml.readNextStartElement()) {
+        if (m_xml.name() != u"item") {
+            skipElement(QStringLiteral("element"));
+            continue;
+        }
+        const QXmlStreamAttributes attrs = m_xml.attributes();
+        if (attrs.hasAttribute(QLatin1String("InheritedName")))
+            m_notes.add(QStringLiteral("inherited item %1 passed over")
+                            .arg(attrs.value(QLatin1String("InheritedName")).toString()));
+        if (variables) {
+            const QString name = attrs.value(QLatin1String("Name")).toString();
+            if (name.startsWith(QLatin1Char(' '))) {
+                category = name.mid(1);
+            } else if (!name.isEmpty()) {
+                Variable v;
+                v.name = name;
+                v.category = category;
+                v.hasValue = attrs.hasAttribute(QLatin1String("Value"));
+                v.value = attrs.value(QLatin1String("Value")).toString();
+                m_t.variables.push_back(v);
+            }
+        } else {
+            DatasetRef ref;
+            ref.dataSet = attrs.value(QLatin1String("DataSet")).toString();
+            ref.dataSetName = attrs.value(QLatin1String("DataSetName")).toString();
+            if (!ref.dataSet.isEmpty() || !ref.dataSetName.isEmpty())
+                m_t.datasets.push_back(ref);
+        }
+        m_xml.skipCurrentElement();
+    }
+}
+
+FontSpec Reader::readFont(Attrs& a, const FontSpec& parent, bool isPage)
+{
+    const bool own = a.hasPrefix(QLatin1String("Font."));
+    const QString parentFont = a.str(QLatin1String("ParentFont"));
+    // Generated files sometimes give a font without saying ParentFont="False".
+    const bool useParent = isPage ? false : parentFont.isEmpty() ? !own : parseBool(parentFont, true);
+    FontSpec f = parent;
+    const QString name = a.str(QLatin1String("Font.Name"));
+    const qreal height = a.num(QLatin1String("Font.Height"), 0);
+    const qreal size = a.num(QLatin1String("Font.Size"), 0);
+    const QString style = a.str(QLatin1String("Font.Style"));
+    const QColor color = a.color(QLatin1String("Font.Color"), QColor(Qt::black));
+    const int charset = int(a.num(QLatin1String("Font.Charset"), parent.charset));
+    a.takePrefix(QLatin1String("Font."));
+    if (useParent)
+        return f;
+    if (!name.isEmpty())
+        f.name = name.startsWith(QLatin1Char('@')) ? name.mid(1) : name;
+    if (height != 0)
+        f.pixelSize = qMax(1, int(std::lround(std::abs(height))));
+    else if (size > 0)
+        f.pixelSize = qMax(1, int(std::lround(size * 96.0 / 72.0)));
+    if (!style.isEmpty()) {
+        bool ok;
+        f.style = style.toInt(&ok);
+        if (!ok) { // the DFM set form: [fsBold,fsItalic]
+            f.style = 0;
+            if (style.contains(QLatin1String("fsBold"), Qt::CaseInsensitive))
+                f.style |= FontSpec::Bold;
+            if (style.contains(QLatin1String("fsItalic"), Qt::CaseInsensitive))
+                f.style |= FontSpec::Italic;
+            if (style.contains(QLatin1String("fsUnderline"), Qt::CaseInsensitive))
+                f.style |= FontSpec::Underline;
+            if (style.contains(QLatin1String("fsStrikeOut"), Qt::CaseInsensitive))
+                f.style |= FontSpec::StrikeOut;
+        }
+    } else if (own) {
+        f.style = 0;
+    }
+    f.color = color.isValid() ? color : QColor(Qt::black);
+    f.charset = charset;
+    return f;
+}
+
+FrameSpec Reader::readFrame(Attrs& a, const QString& owner)
+{
+    FrameSpec f;
+    const QString typ = a.str(QLatin1String("Frame.Typ"));
+    bool ok;
+    f.sides = typ.toInt(&ok);
+    if (!ok) {
+        f.sides = 0;
+        if (typ.contains(QLatin1String("ftLeft"), Qt::CaseInsensitive))
+            f.sides |= FrameSpec::Left;
+        if (typ.contains(QLatin1String("ftRight"), Qt::CaseInsensitive))
+            f.sides |= FrameSpec::Right;
+        if (typ.contains(QLatin1String("ftTop"), Qt::CaseInsensitive))
+            f.sides |= FrameSpec::Top;
+        if (typ.contains(QLatin1String("ftBottom"), Qt::CaseInsensitive))
+            f.sides |= FrameSpec::Bottom;
+    }
+    f.width = a.num(QLatin1String("Frame.Width"), 1);
+    f.color = a.color(QLatin1String("Frame.Color"), QColor(Qt::black));
+    f.style = LineStyle(a.enumeration(QLatin1String("Frame.Style"),
+                                      { "fsSolid", "fsDash", "fsDot", "fsDashDot", "fsDashDotDot", "fsDouble" }, 0));
+    f.dropShadow = a.boolean(QLatin1String("Frame.DropShadow"), false);
+    f.shadowWidth = a.num(QLatin1String("Frame.ShadowWidth"), 4);
+    f.shadowColor = a.color(QLatin1String("Frame.ShadowColor"), QColor(Qt::black));
+    const QStringList perSide = a.takePrefix(QLatin1String("Frame."));
+    if (!perSide.isEmpty())
+        m_notes.add(QStringLiteral("%1: per-side frame settings passed over (%2)")
+                        .arg(owner, perSide.join(QLatin1String(", "))));
+    return f;
+}
+
+QColor Reader::readFill(Attrs& a, const QString& className, const QString& owner)
+{
+    QColor fill = a.color(QLatin1String("Color"), QColor());
+    const QString fillType = a.str(QLatin1String("FillType"));
+    if (fillType.isEmpty() || fillType.compare(QLatin1String("ftBrush"), Qt::CaseInsensitive) == 0) {
+        if (a.has(QLatin1String("Fill.BackColor")))
+            fill = a.color(QLatin1String("Fill.BackColor"), QColor());
+        a.str(QLatin1String("Fill.Style"));
+        a.str(QLatin1String("Fill.ForeColor"));
+    } else {
+        // Gradient and glass fills: the starting colour stands for the whole.
+        if (a.has(QLatin1String("Fill.StartColor")))
+            fill = a.color(QLatin1String("Fill.StartColor"), QColor());
+        else if (a.has(QLatin1String("Fill.Color")))
+            fill = a.color(QLatin1String("Fill.Color"), QColor());
+        m_notes.add(QStringLiteral("%1 (%2): %3 fill drawn as a plain colour").arg(owner, className, fillType));
+    }
+    a.takePrefix(QLatin1String("Fill."));
+    return fill;
+}
+
+void Reader::readPage()
+{
+    Page p;
+    Attrs a(m_xml.attributes());
+    p.name = a.str(QLatin1String("Name"));
+    p.paperWidth = a.num(QLatin1String("PaperWidth"), 210);
+    p.paperHeight = a.num(QLatin1String("PaperHeight"), 297);
+    p.landscape = a.enumeration(QLatin1String("Orientation"), { "poPortrait", "poLandscape" }, 0) == 1;
+    if (p.landscape && p.paperWidth < p.paperHeight)
+        std::swap(p.paperWidth, p.paperHeight);
+    p.leftMargin = a.num(QLatin1String("LeftMargin"), 10);
+    p.rightMargin = a.num(QLatin1String("RightMargin"), 10);
+    p.topMargin = a.num(QLatin1String("TopMargin"), 10);
+    p.bottomMargin = a.num(QLatin1String("BottomMargin"), 10);
+    p.visible = a.boolean(QLatin1String("Visible"), true);
+    p.titleBeforeHeader = a.boolean(QLatin1String("TitleBeforeHeader"), true);
+    p.dataSetName = a.str(QLatin1String("DataSetName"));
+    p.font = readFont(a, FontSpec(), true);
+    p.frame = readFrame(a, p.name);
+    if (a.num(QLatin1String("Columns"), 1) > 1)
+        m_notes.add(QStringLiteral("%1: page columns passed over; printed as one column").arg(p.name));
+    if (a.has(QLatin1String("BackPicture.PropData"))) {
+        a.str(QLatin1String("BackPicture.PropData"));
+        m_notes.add(QStringLiteral("%1: background picture passed over").arg(p.name));
+    }
+    if (a.boolean(QLatin1String("PrintOnPreviousPage"), false))
+        m_notes.add(QStringLiteral("%1: PrintOnPreviousPage passed over; the page starts a new sheet").arg(p.name));
+    a.str(QLatin1String("Left"));
+    a.str(QLatin1String("Top"));
+    a.str(QLatin1String("Width"));
+    a.str(QLatin1String("Height"));
+    a.report(m_notes, QStringLiteral("TfrxReportPage"), p.name);
+
+    while (m_xml.readNextStartElement()) {
+        BandKind kind;
+        if (bandKindOf(m_xml.name(), &kind))
+            readBand(p, kind);
+        else if (!readObject(p.objects, p.font))
+            skipElement(QStringLiteral("object"));
+    }
+    std::stable_sort(p.bands.begin(), p.bands.end(), [](const Band& x, const Band& y) { return x.top < y.top; });
+    for (const Band& b : p.bands) {
+        if (b.child.isEmpty())
+            continue;
+        const bool exists = std::any_of(p.bands.begin(), p.bands.end(), [&](const Band& c) {
+            return c.name.compare(b.child, Qt::CaseInsensitive) == 0;
+        });
+        if (!exists)
+            m_notes.add(QStringLiteral("%1: child band %2 does not exist").arg(b.name, b.child));
+    }
+    m_t.pages.push_back(std::move(p));
+}
+
+void Reader::readBand(Page& page, BandKind kind)
+{
+    Band b;
+    b.kind = kind;
+    b.className = m_xml.name().toString();
+    Attrs a(m_xml.attributes());
+    b.name = a.str(QLatin1String("Name"));
+    b.top = a.num(QLatin1String("Top"), 0);
+    b.height = qMax<qreal>(0, a.num(QLatin1String("Height"), 0));
+    a.str(QLatin1String("Left"));
+    a.str(QLatin1String("Width"));
+    b.stretched = a.boolean(QLatin1String("Stretched"), false);
+    b.visible = a.boolean(QLatin1String("Visible"), true);
+    b.child = a.str(QLatin1String("Child"));
+    b.keepChild = a.boolean(QLatin1String("KeepChild"), false);
+    b.printChildIfInvisible = a.boolean(QLatin1String("PrintChildIfInvisible"), false);
+    b.startNewPage = a.boolean(QLatin1String("StartNewPage"), false);
+    b.allowSplit = a.boolean(QLatin1String("AllowSplit"), false);
+    b.printOnFirstPage = a.boolean(QLatin1String("PrintOnFirstPage"), true);
+    b.printOnLastPage = a.boolean(QLatin1String("PrintOnLastPage"), true);
+    b.reprintOnNewPage = a.boolean(QLatin1String("ReprintOnNewPage"), false);
+    b.dataSetName = a.str(QLatin1String("DataSetName"));
+    const QString component = a.str(QLatin1String("DataSet"));
+    if (b.dataSetName.isEmpty())
+        b.dataSetName = component.mid(component.lastIndexOf(QLatin1Char('.')) + 1);
+    b.rowCount = int(a.num(QLatin1String("RowCount"), 0));
+    b.condition = a.str(QLatin1String("Condition"));
+    b.font = readFont(a, page.font, false);
+    b.frame = readFrame(a, b.name);
+    b.fill = readFill(a, b.className, b.name);
+    if (a.num(QLatin1String("Columns"), 1) > 1)
+        m_notes.add(QStringLiteral("%1: band columns passed over; printed as one column").arg(b.name));
+    const QString filter = a.str(QLatin1String("Filter"));
+    if (!filter.isEmpty())
+        m_notes.add(QStringLiteral("%1: row filter %2 passed over").arg(b.name, filter));
+    if (a.boolean(QLatin1String("ResetPageNumbers"), false))
+        m_notes.add(QStringLiteral("%1: ResetPageNumbers passed over").arg(b.name));
+    a.report(m_notes, b.className, b.name);
+    if (kind == BandKind::Overlay)
+        m_notes.add(QStringLiteral("overlay band %1 passed over").arg(b.name));
+
+    while (m_xml.readNextStartElement())
+        if (!readObject(b.objects, b.font))
+            skipElement(QStringLiteral("object"));
+    if (kind != BandKind::Overlay)
+        page.bands.push_back(std::move(b));
+}
+
+bool Reader::readObject(std::vector<ReportObject>& into, const FontSpec& parentFont)
+{
+    const QStringView element = m_xml.name();
+    ReportObject o;
+    o.className = element.toString();
+    const bool rich = element == u"TfrxRichView";
+    if (element == u"TfrxMemoView" || element == u"TfrxSysMemoView" || rich)
+        o.kind = ObjectKind::Memo;
+    else if (element == u"TfrxLineView")
+        o.kind = ObjectKind::Line;
+    else if (element == u"TfrxShapeView" || element == u"TfrxGradientView")
+        o.kind = ObjectKind::Shape;
+    else if (element == u"TfrxPictureView")
+        o.kind = ObjectKind::Picture;
+    else
+        return false;
+
+    Attrs a(m_xml.attributes());
+    o.name = a.str(QLatin1String("Name"));
+    const QString owner = o.name.isEmpty() ? o.className : o.name;
+    o.geometry = QRectF(a.num(QLatin1String("Left"), 0), a.num(QLatin1String("Top"), 0),
+                        a.num(QLatin1String("Width"), 0), a.num(QLatin1String("Height"), 0));
+    o.visible = a.boolean(QLatin1String("Visible"), true);
+    o.printable = a.boolean(QLatin1String("Printable"), true);
+    o.align = ObjectAlign(a.enumeration(
+        QLatin1String("Align"), { "baNone", "baLeft", "baRight", "baCenter", "baWidth", "baBottom", "baClient" }, 0));
+    o.stretchMode = StretchMode(
+        a.enumeration(QLatin1String("StretchMode"), { "smDontStretch", "smActualHeight", "smMaxHeight" }, 0));
+    o.shiftMode
+        = ShiftMode(a.enumeration(QLatin1String("ShiftMode"), { "smAlways", "smDontShift", "smWhenOverlapped" }, 0));
+    o.font = readFont(a, parentFont, false);
+    o.frame = readFrame(a, owner);
+    o.fill = readFill(a, o.className, owner);
+
+    switch (o.kind) {
+    case ObjectKind::Memo: {
+        o.text = a.has(QLatin1String("Text")) ? a.str(QLatin1String("Text")) : a.str(QLatin1String("Memo.Text"));
+        if (rich) {
+            const QString hex = a.str(QLatin1String("PropData"));
+            PropertyStream stream(fromHex(hex));
+            StreamProperties props;
+            stream.readProperties(props);
+            bool found = false;
+            for (const auto& [name, value] : props)
+                if (name.compare(QLatin1String("RichEdit"), Qt::CaseInsensitive) == 0
+                    && value.type == StreamValue::Binary) {
+                    o.text = TemplateReader::richTextToPlain(value.binary);
+                    found = true;
+                }
+            m_notes.add(found ? QStringLiteral("%1: rich text printed as plain text").arg(owner)
+                              : QStringLiteral("%1: rich text without content").arg(owner));
+        }
+        o.hAlign = HAlign(a.enumeration(QLatin1String("HAlign"), { "haLeft", "haRight", "haCenter", "haBlock" }, 0));
+        o.vAlign = VAlign(a.enumeration(QLatin1String("VAlign"), { "vaTop", "vaBottom", "vaCenter" }, 0));
+        o.wordWrap = a.boolean(QLatin1String("WordWrap"), true);
+        o.gapX = a.num(QLatin1String("GapX"), 2);
+        o.gapY = a.num(QLatin1String("GapY"), 1);
+        o.lineSpacing = a.num(QLatin1String("LineSpacing"), 2);
+        o.rotation = int(a.num(QLatin1String("Rotation"), 0));
+        if (o.rotation % 90 != 0) {
+            m_notes.add(QStringLiteral("%1: rotation %2 printed unrotated").arg(owner).arg(o.rotation));
+            o.rotation = 0;
+        }
+        o.rotation = ((o.rotation % 360) + 360) % 360;
+        o.displayFormat.kind = DisplayFormat::Kind(a.enumeration(
+            QLatin1String("DisplayFormat.Kind"), { "fkText", "fkNumeric", "fkDateTime", "fkBoolean" }, 0));
+        o.displayFormat.formatStr = a.str(QLatin1String("DisplayFormat.FormatStr"));
+        o.displayFormat.decimalSeparator = a.str(QLatin1String("DisplayFormat.DecimalSeparator"));
+        if (a.has(QLatin1String("DisplayFormat.ThousandSeparator")))
+            a.str(QLatin1String("DisplayFormat.ThousandSeparator"));
+        o.hideZeros = a.boolean(QLatin1String("HideZeros"), false);
+        o.allowExpressions = a.boolean(QLatin1String("AllowExpressions"), true);
+        o.allowHtml = a.boolean(QLatin1String("AllowHTMLTags"), false);
+        o.clipped = a.boolean(QLatin1String("Clipped"), true);
+        const QStringList delimiters = a.str(QLatin1String("ExpressionDelimiters")).split(QLatin1Char(','));
+        if (delimiters.size() == 2 && !delimiters[0].trimmed().isEmpty() && !delimiters[1].trimmed().isEmpty()) {
+            o.exprOpen = delimiters[0].trimmed();
+            o.exprClose = delimiters[1].trimmed();
+        }
+        a.str(QLatin1String("DataSetName"));
+        if (a.num(QLatin1String("CharSpacing"), 0) != 0)
+            m_notes.add(QStringLiteral("%1: character spacing passed over").arg(owner));
+        if (a.boolean(QLatin1String("Underlines"), false))
+            m_notes.add(QStringLiteral("%1: underlines passed over").arg(owner));
+        if (a.boolean(QLatin1String("SuppressRepeated"), false))
+            m_notes.add(QStringLiteral("%1: SuppressRepeated passed over").arg(owner));
+        if (a.boolean(QLatin1String("AutoWidth"), false))
+            m_notes.add(QStringLiteral("%1: AutoWidth passed over").arg(owner));
+        if (a.boolean(QLatin1String("CanShrink"), false))
+            m_notes.add(QStringLiteral("%1: CanShrink passed over").arg(owner));
+        const QString flowTo = a.str(QLatin1String("FlowTo"));
+        if (!flowTo.isEmpty())
+            m_notes.add(QStringLiteral("%1: text flow to %2 passed over").arg(owner, flowTo));
+        const QString highlight = a.str(QLatin1String("Highlight.Condition"));
+        a.takePrefix(QLatin1String("Highlight."));
+        if (!highlight.isEmpty())
+            m_notes.add(QStringLiteral("%1: conditional highlight %2 passed over").arg(owner, highlight));
+        break;
+    }
+    case ObjectKind::Line:
+        o.diagonal = a.boolean(QLatin1String("Diagonal"), false);
+        if (a.hasPrefix(QLatin1String("Arrow"))) {
+            a.takePrefix(QLatin1String("Arrow"));
+            m_notes.add(QStringLiteral("%1: line arrows passed over").arg(owner));
+        }
+        break;
+    case ObjectKind::Shape:
+        if (o.className == QLatin1String("TfrxGradientView")) {
+            // Drawn as a plain fill half-way between its two colours.
+            const QColor begin = a.color(QLatin1String("BeginColor"), QColor(Qt::white));
+            const QColor end = a.color(QLatin1String("EndColor"), QColor(Qt::black));
+            a.str(QLatin1String("Style"));
+            if (begin.isValid() && end.isValid())
+                o.fill = QColor((begin.red() + end.red()) / 2, (begin.green() + end.green()) / 2,
+                                (begin.blue() + end.blue()) / 2);
+            else
+                o.fill = begin.isValid() ? begin : end;
+            if (!a.has(QLatin1String("Frame.Color")))
+                o.frame.color = QColor();
+            o.frame.sides = 0;
+        } else {
+            o.shape = ShapeKind(a.enumeration(QLatin1String("Shape"),
+                                              { "skRectangle", "skRoundRectangle", "skEllipse", "skTriangle",
+                                                "skDiamond", "skDiagonal1", "skDiagonal2" },
+                                              0));
+            o.curve = a.num(QLatin1String("Curve"), 0);
+        }
+        break;
+    case ObjectKind::Picture: {
+        o.center = a.boolean(QLatin1String("Center"), false);
+        o.stretched = a.boolean(QLatin1String("Stretched"), true);
+        o.keepAspectRatio = a.boolean(QLatin1String("KeepAspectRatio"), true);
+        const QString hex = a.str(QLatin1String("Picture.PropData"));
+        if (!hex.isEmpty()) {
+            QString problem;
+            o.image = TemplateReader::decodePicture(hex, &problem);
+            if (o.image.isNull())
+                m_notes.add(QStringLiteral("%1: picture passed over (%2)").arg(owner, problem));
+        }
+        const QString link = a.str(QLatin1String("FileLink"));
+        if (!link.isEmpty())
+            m_notes.add(QStringLiteral("%1: picture file link %2 passed over").arg(owner, link));
+        const QString field = a.str(QLatin1String("DataField"));
+        if (!field.isEmpty())
+            m_notes.add(QStringLiteral("%1: picture from data field %2 passed over").arg(owner, field));
+        a.str(QLatin1String("DataSetName"));
+        break;
+    }
+    }
+    a.report(m_notes, o.className, o.name);
+
+    while (m_xml.readNextStartElement()) {
+        if (m_xml.name() == u"Formats") {
+            // Per-expression formats: nearly always empty items.
+            bool any = false;
+            while (m_xml.readNextStartElement()) {
+                any = any || !m_xml.attributes().isEmpty();
+                m_xml.skipCurrentElement();
+            }
+            if (any)
+                m_notes.add(QStringLiteral("%1: per-expression formats passed over").arg(owner));
+        } else {
+            skipElement(QStringLiteral("element"));
+        }
+    }
+    into.push_back(std::move(o));
+    return true;
+}
+
+// The XML part of the file: junk before the declaration or the root and after the root's end cut off.
+QByteArray cutToRoot(const QByteArray& bytes)
+{
+    const int root = bytes.indexOf("<TfrxReport");
+    const int decl = bytes.indexOf("<?xml");
+    int start = 0;
+    if (root >= 0)
+        start = root;
+    else if (decl >= 0)
+        start = decl;
+    else
+        start = qMax(0, int(bytes.indexOf('<')));
+    QByteArray xml = bytes.mid(start);
+    const int end = xml.lastIndexOf("</TfrxReport>");
+    if (end >= 0)
+        xml.truncate(end + int(qstrlen("</TfrxReport>")));
+    return xml;
+}
+
+bool declaresCp1251(const QByteArray& bytes)
+{
+    const int decl = bytes.indexOf("<?xml");
+    if (decl < 0)
+        return false;
+    const int end = bytes.indexOf("?>", decl);
+    const QByteArray d = bytes.mid(decl, end < 0 ? 100 : end - decl).toLower();
+    return d.contains("windows-1251") || d.contains("cp1251");
+}
+
+} // namespace
+
+QByteArray TemplateReader::repairUtf8(const QByteArray& bytes, bool* repaired)
+{
+    if (repaired)
+        *repaired = false;
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (int i = 0; i < bytes.size();) {
+        const int len = utf8SequenceLength(bytes, i);
+        if (len > 0) {
+            out.append(bytes.constData() + i, len);
+            i += len;
+            continue;
+        }
+        out.append(QString(QChar(Cp1251High[uchar(bytes[i]) - 0x80])).toUtf8());
+        if (repaired)
+            *repaired = true;
+        ++i;
+    }
+    return out;
+}
+
+QString TemplateReader::decodeCp1251(const QByteArray& bytes)
+{
+    QString s;
+    s.reserve(bytes.size());
+    for (char c : bytes)
+        s.append(uchar(c) < 0x80 ? QChar(char16_t(uchar(c))) : QChar(Cp1251High[uchar(c) - 0x80]));
+    return s;
+}
+
+QString TemplateReader::richTextToPlain(const QByteArray& rtf)
+{
+    struct State
+    {
+        bool skip = false;
+        int unicodeSkip = 1;
+    };
+    std::vector<State> stack(1);
+    QString out;
+    QByteArray pendingBytes; // \'hh escapes, decoded together
+    bool cp1251 = true; // what Russian Windows writes; \ansicpg says otherwise
+    int skipAfterUnicode = 0;
+    auto flushBytes = [&]() {
+        if (pendingBytes.isEmpty())
+            return;
+        if (!stack.back().skip)
+            out += cp1251 ? decodeCp1251(pendingBytes) : QString::fromLatin1(pendingBytes);
+        pendingBytes.clear();
+    };
+    auto put = [&](const QString& text) {
+        flushBytes();
+        if (skipAfterUnicode > 0) {
+            --skipAfterUnicode;
+            return;
+        }
+        if (!stack.back().skip)
+            out += text;
+    };
+    static const char* const destinations[] = { "fonttbl",      "colortbl",
+                                                "stylesheet",   "info",
+                                                "pict",         "object",
+                                                "header",       "footer",
+                                                "headerl",      "headerr",
+                                                "footerl",      "footerr",
+                                                "themedata",    "colorschememapping",
+                                                "latentstyles", "datastore",
+                                                "listtable",    "listoverridetable",
+                                                "rsidtbl",      "generator",
+                                                "xmlnstbl",     "mmathPr",
+                                                "fldinst",      "shppict",
+                                                "nonshppict" };
+    const int n = int(rtf.size());
+    for (int i = 0; i < n; ++i) {
+        const char c = rtf[i];
+        if (c == '{') {
+            flushBytes();
+            stack.push_back(stack.back());
+            if (i + 2 < n && rtf[i + 1] == '\\' && rtf[i + 2] == '*')
+                stack.back().skip = true;
+        } else if (c == '}') {
+            flushBytes();
+            if (stack.size() > 1)
+                stack.pop_back();
+        } else if (c == '\\' && i + 1 < n) {
+            const char next = rtf[i + 1];
+            if (next == '\'' && i + 3 < n) {
+                const QByteArray hex = rtf.mid(i + 2, 2);
+                bool ok;
+                const int byte = hex.toInt(&ok, 16);
+                if (ok) {
+                    if (skipAfterUnicode > 0)
+                        --skipAfterUnicode;
+                    else
+                        pendingBytes.append(char(byte));
+                }
+                i += 3;
+                continue;
+            }
+            if (!std::isalpha(uchar(next))) {
+                ++i;
+                if (next == '\\' || next == '{' || next == '}')
+                    put(QString(QLatin1Char(next)));
+                else if (next == '~')
+                    put(QString(QChar(0x00A0)));
+                else if (next == '_')
+                    put(QStringLiteral("-"));
+                continue;
+            }
+            int j = i + 1;
+            while (j < n && std::isalpha(uchar(rtf[j])))
+                ++j;
+            const QByteArray word = rtf.mid(i + 1, j - i - 1);
+            int k = j;
+            if (k < n && (rtf[k] == '-' || std::isdigit(uchar(rtf[k]))))
+                ++k;
+            while (k < n && std::isdigit(uchar(rtf[k])))
+                ++k;
+            const bool hasParam = k > j;
+            const int param = hasParam ? rtf.mid(j, k - j).toInt() : 0;
+            i = (k < n && rtf[k] == ' ') ? k : k - 1;
+            if (word == "par" || word == "line") {
+                put(QStringLiteral("\n"));
+            } else if (word == "tab") {
+                put(QStringLiteral("\t"));
+            } else if (word == "u" && hasParam) {
+                put(QString(QChar(char16_t(param < 0 ? param + 65536 : param))));
+                skipAfterUnicode = stack.back().unicodeSkip;
+            } else if (word == "uc") {
+                stack.back().unicodeSkip = param;
+            } else if (word == "ansicpg") {
+                cp1251 = param == 1251;
+            } else {
+                for (const char* d : destinations)
+                    if (word == d)
+                        stack.back().skip = true;
+            }
+        } else if (c == '\r' || c == '\n') {
+            continue;
+        } else {
+            if (uchar(c) >= 0x80) {
+                pendingBytes.append(c);
+                continue;
+            }
+            put(QString(QLatin1Char(c)));
+        }
+    }
+    flushBytes();
+    while (out.endsWith(QLatin1Char('\n')))
+        out.chop(1);
+    return out;
+}
+
+QImage TemplateReader::decodePicture(const QString& hexPropData, QString* problem)
+{
+    auto fail = [problem](const QString& why) {
+        if (problem)
+            *problem = why;
+        return QImage();
+    };
+    const QByteArray data = fromHex(hexPropData);
+    PropertyStream stream(data);
+    StreamProperties props;
+    stream.readProperties(props); // a damaged tail after the picture does not matter
+    QByteArray payload;
+    for (const auto& [name, value] : props)
+        if (name.compare(QLatin1String("Data"), Qt::CaseInsensitive) == 0 && value.type == StreamValue::Binary)
+            payload = value.binary;
+    if (payload.isEmpty())
+        return fail(QStringLiteral("no picture data"));
+    const int classLen = uchar(payload[0]);
+    if (1 + classLen > payload.size())
+        return fail(QStringLiteral("damaged picture data"));
+    const QString className = QString::fromLatin1(payload.mid(1, classLen));
+    QByteArray rest = payload.mid(1 + classLen);
+
+    auto sniff = [](const QByteArray& b) {
+        return b.startsWith("\xFF\xD8") || b.startsWith("\x89PNG") || b.startsWith("BM") || b.startsWith("GIF8");
+    };
+    if (!sniff(rest) && rest.size() > 4) {
+        const quint32 len = quint32(uchar(rest[0])) | quint32(uchar(rest[1])) << 8 | quint32(uchar(rest[2])) << 16
+            | quint32(uchar(rest[3])) << 24;
+        rest = rest.mid(4);
+        if (len <= quint32(rest.size()))
+            rest.truncate(int(len));
+    }
+    if (!sniff(rest))
+        return fail(QStringLiteral("%1 pictures are not supported").arg(className));
+    QImage image = QImage::fromData(rest);
+    if (image.isNull())
+        return fail(QStringLiteral("damaged %1 picture").arg(className));
+    return image;
+}
+
+TemplateLoadResult TemplateReader::read(const QByteArray& input)
+{
+    TemplateLoadResult result;
+    QByteArray bytes = input;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    if (bytes.trimmed().isEmpty()) {
+        result.error = QStringLiteral("the template file is empty");
+        return result;
+    }
+    const bool cp1251 = declaresCp1251(bytes);
+    QByteArray xml = cutToRoot(bytes);
+    bool repaired = false;
+    if (cp1251) {
+        xml = decodeCp1251(xml).toUtf8();
+    } else {
+        xml = repairUtf8(xml, &repaired);
+    }
+    // The text is UTF-8 now whatever the declaration says.
+    if (xml.startsWith("<?xml")) {
+        const int end = xml.indexOf("?>");
+        xml.remove(0, end < 0 ? xml.size() : end + 2);
+    }
+
+    QXmlStreamReader x(xml);
+    Reader reader(x, result.report);
+    if (repaired)
+        reader.note(QStringLiteral("bytes that are not UTF-8 were read as windows-1251"));
+    QString error;
+    const bool ok = reader.readRoot(&error);
+    if (!ok || x.hasError()) {
+        if (error.isEmpty()) {
+            error = x.error() == QXmlStreamReader::PrematureEndOfDocumentError
+                ? QStringLiteral("the template file ends too early (line %1)").arg(x.lineNumber())
+                : QStringLiteral("XML error at line %1, column %2: %3")
+                      .arg(x.lineNumber())
+                      .arg(x.columnNumber())
+                      .arg(x.errorString());
+        }
+        result.report = Template();
+        result.error = error;
+        return result;
+    }
+    if (result.report.pages.empty()) {
+        result.report = Template();
+        result.error = QStringLiteral("the template has no report page");
+        return result;
+    }
+    result.report.notes = reader.notes();
+    result.ok = true;
+    return result;
+}
+
+TemplateLoadResult TemplateReader::readFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        TemplateLoadResult result;
+        result.error = QStringLiteral("cannot open %1: %2").arg(path, f.errorString());
+        return result;
+    }
+    return read(f.readAll());
+}
+
+} // namespace Reports

@@ -1,0 +1,585 @@
+// Laying reports out on sheets: where bands and memos land, what repeats on every sheet, and which records a
+// data band lists. Positions are report pixels (1/96 inch) from the sheet's corner.
+#include "TestEnvironment.h"
+#include "db/Database.h"
+#include "db/ResultSet.h"
+#include "platform/Clock.h"
+#include "reports/Report.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Reports;
+
+namespace {
+
+constexpr qreal Mm = PixelsPerMm;
+
+// Positions come from sums of fractional millimetres: compare them to a hundredth of a pixel.
+#define COMPARE_NEAR(actual, expected)                                                                                 \
+    QVERIFY2(                                                                                                          \
+        qAbs(qreal(actual) - qreal(expected)) < 0.01,                                                                  \
+        qPrintable(QStringLiteral("%1 is %2, expected %3").arg(QLatin1String(#actual)).arg(actual).arg(expected)))
+
+// A4 portrait, 20 mm left margin, 10 mm elsewhere: the printable width is 180 mm.
+QByteArray page(const QByteArray& bands, const QByteArray& pageAttrs = QByteArray())
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"4.15\">"
+           "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"20\" RightMargin=\"10\" "
+           "TopMargin=\"10\" BottomMargin=\"10\" "
+        + pageAttrs + ">" + bands + "</TfrxReportPage></TfrxReport>";
+}
+
+std::vector<const PreparedItem*> texts(const PreparedPage& p, const QString& object = QString())
+{
+    std::vector<const PreparedItem*> out;
+    for (const PreparedItem& i : p.items)
+        if (i.kind == PreparedItem::Kind::Text && (object.isEmpty() || i.objectName == object))
+            out.push_back(&i);
+    return out;
+}
+
+const PreparedItem* box(const PreparedPage& p, const QString& object)
+{
+    for (const PreparedItem& i : p.items)
+        if (i.kind == PreparedItem::Kind::Rect && i.objectName == object)
+            return &i;
+    return nullptr;
+}
+
+const PreparedItem* firstText(const PreparedPage& p, const QString& object)
+{
+    const auto all = texts(p, object);
+    return all.empty() ? nullptr : all.front();
+}
+
+// The texts of a sheet as a reader meets them: top to bottom, left to right.
+QStringList reading(const PreparedPage& p)
+{
+    auto all = texts(p);
+    std::stable_sort(all.begin(), all.end(), [](const PreparedItem* a, const PreparedItem* b) {
+        if (qAbs(a->rect.top() - b->rect.top()) > 0.5)
+            return a->rect.top() < b->rect.top();
+        return a->rect.left() < b->rect.left();
+    });
+    QStringList out;
+    for (const PreparedItem* i : all)
+        out << i->text;
+    return out;
+}
+
+// Records in memory for data bands.
+class ListSource : public ReportDataSource
+{
+public:
+    ListSource(const QString& name, QList<QVariantMap> rows)
+        : ReportDataSource(name)
+        , m_rows(std::move(rows))
+    {
+    }
+    void first() override { m_row = 0; }
+    void next() override { ++m_row; }
+    bool eof() const override { return m_row >= m_rows.size(); }
+    bool hasField(const QString& f) const override { return !m_rows.isEmpty() && m_rows[0].contains(f); }
+    QVariant fieldValue(const QString& f) const override { return eof() ? QVariant() : m_rows[m_row].value(f); }
+
+private:
+    QList<QVariantMap> m_rows;
+    int m_row = 0;
+};
+
+const QByteArray LongText = "Освидетельствуемый доставлен в кабинет медицинского освидетельствования сотрудником "
+                            "полиции; жалоб не предъявляет, в месте и времени ориентирован, речь внятная, походка "
+                            "уверенная, в позе Ромберга устойчив, пальценосовую пробу выполняет точно.";
+
+} // namespace
+
+class TestReportLayout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void stretchingMemoPushesWhatLiesBelow_data();
+    void stretchingMemoPushesWhatLiesBelow();
+    void maxHeightCellsMakeEqualRows();
+    void journalOverSeveralSheets();
+    void actReportListsTheCurrentActOnly();
+    void journalBandBoundToSelectedRows();
+    void groupsFootersAndAggregates();
+    void memoOptions_data();
+    void memoOptions();
+    void failingExpressionMarksOnlyItsMemo();
+    void pageHeaderAndFooterOptions();
+    void sheetTooSmallForAnythingStillEnds();
+    void pageCountWherePrinted_data();
+    void pageCountWherePrinted();
+
+private:
+    void fillJournal(int acts);
+    QTemporaryDir m_dir;
+    std::unique_ptr<Database> m_db;
+    std::unique_ptr<ResultSet> m_set;
+    FixedClock m_clock{ QDateTime(QDate(2024, 3, 14), QTime(10, 15)) };
+};
+
+void TestReportLayout::initTestCase()
+{
+    TestEnvironment::setUp();
+}
+
+void TestReportLayout::init()
+{
+    const QString path = m_dir.filePath(QStringLiteral("%1.mdb").arg(QLatin1String(QTest::currentTestFunction())));
+    QFile::remove(path);
+    TestEnvironment::createDatabase(path);
+    m_db = std::make_unique<Database>();
+    QVERIFY(m_db->open(path));
+    m_set = std::make_unique<ResultSet>(*m_db);
+}
+
+void TestReportLayout::cleanup()
+{
+    m_set.reset();
+    m_db.reset();
+}
+
+void TestReportLayout::fillJournal(int acts)
+{
+    for (int i = 1; i <= acts; ++i)
+        m_db->exec(
+            QStringLiteral("INSERT INTO Acts (Number, CreateDate, Patient, ResultVal) VALUES (?,?,?,?)"),
+            { i, QDateTime(QDate(2024, 3, 1).addDays(i), QTime(9, 30)), QStringLiteral("Пациент %1").arg(i), i % 3 });
+    m_set->open(QStringLiteral("SELECT * FROM Acts ORDER BY Number"), {}, QStringLiteral("Acts"));
+}
+
+void TestReportLayout::stretchingMemoPushesWhatLiesBelow_data()
+{
+    QTest::addColumn<bool>("stretched");
+    QTest::newRow("stretched band") << true;
+    QTest::newRow("fixed band") << false;
+}
+
+void TestReportLayout::stretchingMemoPushesWhatLiesBelow()
+{
+    // A finding of several lines in the act: the field grows and everything under it moves down.
+    QFETCH(bool, stretched);
+    const QByteArray xml = page(
+        "<TfrxReportTitle Name=\"Title\" Top=\"20\" Height=\"60\" Stretched=\""
+        + QByteArray(stretched ? "True" : "False")
+        + "\">"
+          "<TfrxMemoView Name=\"Long\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" StretchMode=\"smActualHeight\" "
+          "Frame.Typ=\"15\" Text=\""
+        + LongText
+        + "\"/>"
+          "<TfrxMemoView Name=\"Below\" Left=\"0\" Top=\"20\" Width=\"200\" Height=\"20\" Text=\"ниже\"/>"
+          "<TfrxMemoView Name=\"Fixed\" Left=\"300\" Top=\"20\" Width=\"100\" Height=\"20\" ShiftMode=\"smDontShift\" "
+          "Text=\"на месте\"/>"
+          "<TfrxMemoView Name=\"Aside\" Left=\"300\" Top=\"40\" Width=\"100\" Height=\"20\" "
+          "ShiftMode=\"smWhenOverlapped\" Text=\"сбоку\"/>"
+          "<TfrxLineView Name=\"Rule\" Left=\"0\" Top=\"59\" Width=\"680\" Height=\"0\" Frame.Typ=\"4\"/>"
+          "</TfrxReportTitle>"
+          "<TfrxReportSummary Name=\"Summary\" Top=\"100\" Height=\"20\"><TfrxMemoView Name=\"End\" Left=\"0\" "
+          "Top=\"0\" Width=\"200\" Height=\"20\" Text=\"Конец\"/></TfrxReportSummary>");
+    Report report;
+    QVERIFY2(report.loadFromData(xml), qPrintable(report.errorString()));
+    const PreparedReport r = report.prepare();
+    QCOMPARE(int(r.pages.size()), 1);
+    const PreparedPage& p = r.pages[0];
+    const QPointF origin(20 * Mm, 10 * Mm); // the margin corner
+    const PreparedItem* frame = box(p, QStringLiteral("Long"));
+    QVERIFY(frame);
+    COMPARE_NEAR(frame->rect.left(), origin.x());
+    COMPARE_NEAR(frame->rect.top(), origin.y());
+
+    const auto lines = texts(p, QStringLiteral("Long"));
+    const qreal lineHeight = lines.front()->rect.height();
+    QVERIFY(lineHeight > 13 && lineHeight < 20);
+    const qreal growth = frame->rect.height() - 20;
+    if (stretched) {
+        QVERIFY2(lines.size() >= 4, "the long text wraps onto several lines");
+        COMPARE_NEAR(frame->rect.height(), lines.size() * lineHeight + 2); // the lines and the gaps above and below
+        for (size_t i = 0; i < lines.size(); ++i)
+            COMPARE_NEAR(lines[i]->rect.top(), origin.y() + 1 + i * lineHeight);
+    } else {
+        COMPARE_NEAR(growth, 0);
+        QVERIFY(lines.size() <= 2); // what does not fit in the box is cut
+        QCOMPARE(lines.front()->clip, frame->rect);
+    }
+    COMPARE_NEAR(firstText(p, QStringLiteral("Below"))->rect.top(), origin.y() + 20 + growth + 1);
+    COMPARE_NEAR(firstText(p, QStringLiteral("Fixed"))->rect.top(), origin.y() + 20 + 1);
+    COMPARE_NEAR(firstText(p, QStringLiteral("Aside"))->rect.top(), origin.y() + 40 + 1);
+    const PreparedItem* rule = nullptr;
+    for (const PreparedItem& i : p.items)
+        if (i.objectName == QLatin1String("Rule"))
+            rule = &i;
+    QVERIFY(rule);
+    COMPARE_NEAR(rule->line.y1(), origin.y() + 59 + growth);
+    COMPARE_NEAR(rule->line.y2(), origin.y() + 59 + growth);
+    COMPARE_NEAR(rule->line.length(), 680);
+    // The band is as tall as its lowest object; the summary follows right under it.
+    COMPARE_NEAR(firstText(p, QStringLiteral("End"))->rect.top(), origin.y() + qMax(60.0, 59 + growth) + 1);
+}
+
+void TestReportLayout::maxHeightCellsMakeEqualRows()
+{
+    // A journal row: the tallest cell decides the height and its neighbours take the same height.
+    QList<QVariantMap> rows = { { { QStringLiteral("Text"), QString::fromUtf8(LongText) } },
+                                { { QStringLiteral("Text"), QStringLiteral("коротко") } } };
+    ListSource src(QStringLiteral("Rows"), rows);
+    const QByteArray xml = page("<TfrxMasterData Name=\"Data\" Top=\"100\" Height=\"20\" DataSetName=\"Rows\" "
+                                "Stretched=\"True\">"
+                                "<TfrxMemoView Name=\"No\" Left=\"0\" Top=\"0\" Width=\"40\" Height=\"20\" "
+                                "StretchMode=\"smMaxHeight\" Frame.Typ=\"15\" Text=\"[Line#]\"/>"
+                                "<TfrxMemoView Name=\"Cell\" Left=\"40\" Top=\"0\" Width=\"150\" Height=\"20\" "
+                                "StretchMode=\"smActualHeight\" Frame.Typ=\"15\" Text=\"[Rows.&#34;Text&#34;]\"/>"
+                                "</TfrxMasterData>");
+    Report report;
+    QVERIFY(report.loadFromData(xml));
+    report.addDataSource(&src);
+    const PreparedPage p = report.prepare().pages.at(0);
+    std::vector<const PreparedItem*> numbers, cells;
+    for (const PreparedItem& i : p.items) {
+        if (i.kind != PreparedItem::Kind::Rect)
+            continue;
+        (i.objectName == QLatin1String("No") ? numbers : cells).push_back(&i);
+    }
+    QCOMPARE(int(numbers.size()), 2);
+    QCOMPARE(int(cells.size()), 2);
+    QVERIFY(cells[0]->rect.height() > 60);
+    COMPARE_NEAR(numbers[0]->rect.height(), cells[0]->rect.height());
+    COMPARE_NEAR(cells[1]->rect.height(), 20.0);
+    COMPARE_NEAR(numbers[1]->rect.top(), numbers[0]->rect.bottom()); // the second row starts under the first
+    QCOMPARE(firstText(p, QStringLiteral("No"))->text, QStringLiteral("1"));
+}
+
+void TestReportLayout::journalOverSeveralSheets()
+{
+    // The journal printed on many sheets: page header, column header and page footer on every sheet,
+    // every act exactly once and in order, and the sheet count known on the first sheet.
+    fillJournal(60);
+    ResultSetDataSource journal(QStringLiteral("frxMainDBDataset"), m_set.get(), ResultSetDataSource::Range::AllRows);
+    const QByteArray xml = page(
+        "<TfrxPageHeader Name=\"PageHeader1\" Top=\"20\" Height=\"30\"><TfrxMemoView Name=\"Caption\" Left=\"0\" "
+        "Top=\"0\" Width=\"680\" Height=\"30\" HAlign=\"haCenter\" Text=\"Журнал актов\"/></TfrxPageHeader>"
+        "<TfrxHeader Name=\"Header1\" Top=\"70\" Height=\"30\" ReprintOnNewPage=\"True\"><TfrxMemoView "
+        "Name=\"Columns\" "
+        "Left=\"0\" Top=\"0\" Width=\"680\" Height=\"30\" Text=\"№ Пациент\"/></TfrxHeader>"
+        "<TfrxMasterData Name=\"JurnalMasterData\" Top=\"120\" Height=\"20\" DataSetName=\"frxMainDBDataset\">"
+        "<TfrxMemoView Name=\"Num\" Left=\"0\" Top=\"0\" Width=\"40\" Height=\"20\" "
+        "Text=\"[frxMainDBDataset.&#34;Number&#34;]\"/>"
+        "<TfrxMemoView Name=\"Who\" Left=\"40\" Top=\"0\" Width=\"300\" Height=\"20\" "
+        "Text=\"[&#60;frxMainDBDataset.&#34;Patient&#34;&#62;]\"/>"
+        "</TfrxMasterData>"
+        "<TfrxFooter Name=\"Footer1\" Top=\"160\" Height=\"20\"><TfrxMemoView Name=\"Total\" Left=\"0\" Top=\"0\" "
+        "Width=\"300\" Height=\"20\" Text=\"Всего актов: [COUNT(JurnalMasterData)]\"/></TfrxFooter>"
+        "<TfrxPageFooter Name=\"PageFooter1\" Top=\"300\" Height=\"20\"><TfrxMemoView Name=\"PageNo\" "
+        "Left=\"480,3154\" "
+        "Top=\"0\" Width=\"200\" Height=\"20\" HAlign=\"haRight\" Text=\"[Page#] из "
+        "[TotalPages#]\"/></TfrxPageFooter>");
+    Report report;
+    QVERIFY(report.loadFromData(xml));
+    report.addDataSource(&journal);
+    report.setClock(&m_clock);
+    const PreparedReport r = report.prepare();
+
+    const qreal top = 10 * Mm, sheet = 297 * Mm, bottom = sheet - 10 * Mm;
+    // 30 px page header, 30 px column header, then rows of 20 px down to the page footer's 20 px.
+    const int perSheet = int((bottom - 20 - (top + 60)) / 20);
+    const int sheets = (60 + perSheet - 1) / perSheet;
+    QCOMPARE(int(r.pages.size()), sheets);
+    QVERIFY(sheets >= 2);
+    int expected = 1;
+    for (int s = 0; s < sheets; ++s) {
+        const PreparedPage& p = r.pages[size_t(s)];
+        COMPARE_NEAR(firstText(p, QStringLiteral("Caption"))->rect.top(), top + 1);
+        COMPARE_NEAR(firstText(p, QStringLiteral("Columns"))->rect.top(), top + 30 + 1);
+        const auto numbers = texts(p, QStringLiteral("Num"));
+        QCOMPARE(int(numbers.size()), s + 1 < sheets ? perSheet : 60 - perSheet * (sheets - 1));
+        for (size_t k = 0; k < numbers.size(); ++k) {
+            QCOMPARE(numbers[k]->text, QString::number(expected++));
+            COMPARE_NEAR(numbers[k]->rect.top(), top + 60 + 20 * k + 1);
+        }
+        QCOMPARE(texts(p, QStringLiteral("Who")).front()->text,
+                 QStringLiteral("Пациент %1").arg(numbers.front()->text));
+        // "n из N" at the right edge of the printable area, at the foot of every sheet.
+        const PreparedItem* no = firstText(p, QStringLiteral("PageNo"));
+        QCOMPARE(no->text, QStringLiteral("%1 из %2").arg(s + 1).arg(sheets));
+        QCOMPARE(no->alignment, Qt::AlignRight);
+        COMPARE_NEAR(no->rect.right(), (210 - 10) * Mm - 2);
+        COMPARE_NEAR(no->rect.top(), bottom - 20 + 1);
+        QVERIFY(numbers.back()->rect.top() + 20 <= bottom - 20 + 1);
+    }
+    QCOMPARE(expected, 61);
+    QCOMPARE(firstText(r.pages.back(), QStringLiteral("Total"))->text, QStringLiteral("Всего актов: 60"));
+    QCOMPARE(m_set->currentRow(), 0); // walking all rows leaves the journal where it was
+    QVERIFY(r.errors.isEmpty());
+}
+
+void TestReportLayout::actReportListsTheCurrentActOnly()
+{
+    fillJournal(5);
+    m_set->setCurrentRow(2);
+    ResultSetDataSource act(QStringLiteral("frxMainDBDataset"), m_set.get());
+    const QByteArray xml = page(
+        "<TfrxReportTitle Name=\"T\" Top=\"20\" Height=\"30\"><TfrxMemoView Name=\"Head\" Left=\"0\" Top=\"0\" "
+        "Width=\"680\" Height=\"30\" Text=\"АКТ № [frxMainDBDataset.&#34;Number&#34;] [SetupName]\"/></TfrxReportTitle>"
+        "<TfrxMasterData Name=\"M\" Top=\"100\" Height=\"20\" DataSetName=\"frxMainDBDataset\"><TfrxMemoView "
+        "Name=\"Row\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"20\" Text=\"[frxMainDBDataset.&#34;Patient&#34;]\"/>"
+        "</TfrxMasterData>");
+    Report report;
+    QVERIFY(report.loadFromData(xml));
+    report.addDataSource(&act);
+    report.setVariable(QStringLiteral("SetupName"), QuoteReportValue(QStringLiteral("ГБУЗ \"ОНД\" O'Neil")));
+    report.setTitle(QStringLiteral("Акт 3 (Пациент 3)"));
+    const PreparedReport r = report.prepare();
+    QCOMPARE(r.title, QStringLiteral("Акт 3 (Пациент 3)"));
+    QCOMPARE(reading(r.pages.at(0)),
+             (QStringList{ QStringLiteral("АКТ № 3 ГБУЗ \"ОНД\" O'Neil"), QStringLiteral("Пациент 3") }));
+}
+
+void TestReportLayout::journalBandBoundToSelectedRows()
+{
+    // Three selected acts, walked by the caller: exactly those are listed, each once, in that order.
+    fillJournal(10);
+    const QList<int> selected = { 4, 1, 8 };
+    int position = 0;
+    CallbackDataSource user(QStringLiteral("frxMainUserDataSet"),
+                            { [&] {
+                                 position = 0;
+                                 m_set->setCurrentRow(selected.value(0));
+                             },
+                              [&] {
+                                  if (++position < selected.size())
+                                      m_set->setCurrentRow(selected[position]);
+                              },
+                              [&] {
+                                  if (--position >= 0)
+                                      m_set->setCurrentRow(selected[position]);
+                              },
+                              [&] { return position >= selected.size(); } });
+    ResultSetDataSource acts(QStringLiteral("frxMainDBDataset"), m_set.get());
+    const QByteArray xml = page("<TfrxMasterData Name=\"JurnalMasterData\" Top=\"100\" Height=\"20\" "
+                                "DataSetName=\"frxMainDBDataset\"><TfrxMemoView Name=\"Row\" Left=\"0\" Top=\"0\" "
+                                "Width=\"300\" Height=\"20\" Text=\"[Line#]. [frxMainDBDataset.&#34;Patient&#34;]\"/>"
+                                "</TfrxMasterData>");
+    Report report;
+    QVERIFY(report.loadFromData(xml));
+    QVERIFY(report.hasObject(QStringLiteral("JurnalMasterData")));
+    QVERIFY(!report.bindDataBand(QStringLiteral("NoSuchBand"), QStringLiteral("frxMainUserDataSet")));
+    QVERIFY(report.bindDataBand(QStringLiteral("JurnalMasterData"), QStringLiteral("frxMainUserDataSet")));
+    report.addDataSource(&user);
+    report.addDataSource(&acts);
+    QCOMPARE(reading(report.prepare().pages.at(0)),
+             (QStringList{ QStringLiteral("1. Пациент 5"), QStringLiteral("2. Пациент 2"),
+                           QStringLiteral("3. Пациент 9") }));
+
+    // Bound to the whole journal instead: every act from first to last.
+    QVERIFY(report.bindDataBand(QStringLiteral("JurnalMasterData"), QStringLiteral("frxMainDBDataset")));
+    acts.setRange(ResultSetDataSource::Range::AllRows);
+    QCOMPARE(reading(report.prepare().pages.at(0)).size(), 10);
+}
+
+void TestReportLayout::groupsFootersAndAggregates()
+{
+    const QList<QVariantMap> rows = {
+        { { QStringLiteral("Kind"), QStringLiteral("Трезв") }, { QStringLiteral("Sum"), 10 } },
+        { { QStringLiteral("Kind"), QStringLiteral("Трезв") }, { QStringLiteral("Sum"), 5 } },
+        { { QStringLiteral("Kind"), QStringLiteral("Опьянение") }, { QStringLiteral("Sum"), 2.5 } },
+    };
+    ListSource src(QStringLiteral("Acts"), rows);
+    const QByteArray xml = page(
+        "<TfrxFooter Name=\"F\" Top=\"300\" Height=\"20\"><TfrxMemoView Name=\"FT\" Width=\"300\" Height=\"20\" "
+        "Text=\"Итого [COUNT(M)]: [SUM(&#60;Acts.&#34;Sum&#34;&#62;, M)]\"/></TfrxFooter>"
+        "<TfrxGroupFooter Name=\"GF\" Top=\"250\" Height=\"20\"><TfrxMemoView Name=\"GFT\" Width=\"300\" Height=\"20\" "
+        "Text=\"в группе [COUNT(M)], [SUM(&#60;Acts.&#34;Sum&#34;&#62;, M)], макс. [MAX(&#60;Acts.&#34;Sum&#34;&#62;, "
+        "M)]\"/></TfrxGroupFooter>"
+        "<TfrxMasterData Name=\"M\" Top=\"200\" Height=\"20\" DataSetName=\"Acts\"><TfrxMemoView Name=\"R\" "
+        "Width=\"300\" Height=\"20\" Text=\"[Line] [Acts.&#34;Sum&#34;]\"/></TfrxMasterData>"
+        "<TfrxGroupHeader Name=\"GH\" Top=\"150\" Height=\"20\" Condition=\"Acts.&#34;Kind&#34;\"><TfrxMemoView "
+        "Name=\"GHT\" Width=\"300\" Height=\"20\" Text=\"[Acts.&#34;Kind&#34;]\"/></TfrxGroupHeader>");
+    Report report;
+    QVERIFY(report.loadFromData(xml));
+    report.addDataSource(&src);
+    const PreparedReport r = report.prepare();
+    QCOMPARE(
+        reading(r.pages.at(0)),
+        (QStringList{ QStringLiteral("Трезв"), QStringLiteral("1 10"), QStringLiteral("2 5"),
+                      QStringLiteral("в группе 2, 15, макс. 10"), QStringLiteral("Опьянение"), QStringLiteral("1 2,5"),
+                      QStringLiteral("в группе 1, 2,5, макс. 2,5"), QStringLiteral("Итого 3: 17,5") }));
+}
+
+void TestReportLayout::memoOptions_data()
+{
+    QTest::addColumn<QByteArray>("attributes");
+    QTest::addColumn<QStringList>("expected"); // the texts, one per line or styled piece
+    QTest::newRow("expressions off") << QByteArray("AllowExpressions=\"False\" Text=\"[Page#] [x]\"")
+                                     << QStringList{ QStringLiteral("[Page#] [x]") };
+    QTest::newRow("other delimiters") << QByteArray(
+        "ExpressionDelimiters=\"&#60;%,%&#62;\" Text=\"[a] &#60;%2*3%&#62;\"")
+                                      << QStringList{ QStringLiteral("[a] 6") };
+    QTest::newRow("hide zeros") << QByteArray("HideZeros=\"True\" Text=\"Долг: [0][1-1]\"")
+                                << QStringList{ QStringLiteral("Долг:") };
+    QTest::newRow("display format") << QByteArray("DisplayFormat.Kind=\"fkNumeric\" DisplayFormat.FormatStr=\"%2.2f\" "
+                                                  "Text=\"[7/2] и [10]\"")
+                                    << QStringList{ QStringLiteral("3,50 и 10,00") };
+    QTest::newRow("line breaks, trailing one dropped") << QByteArray("Text=\"а&#13;&#10;&#13;&#10;б&#13;&#10;\"")
+                                                       << QStringList{ QStringLiteral("а"), QStringLiteral("б") };
+    QTest::newRow("html pieces") << QByteArray(
+        "AllowHTMLTags=\"True\" Text=\"&#60;b&#62;Жирно&#60;/b&#62; и &#60;i&#62;курсив&#60;/i&#62; &#38;lt;3\"")
+                                 << QStringList{ QStringLiteral("Жирно"), QStringLiteral(" и "),
+                                                 QStringLiteral("курсив"), QStringLiteral(" <3") };
+    QTest::newRow("tags without html") << QByteArray("Text=\"&#60;b&#62;x&#60;/b&#62;\"")
+                                       << QStringList{ QStringLiteral("<b>x</b>") };
+}
+
+void TestReportLayout::memoOptions()
+{
+    QFETCH(QByteArray, attributes);
+    QFETCH(QStringList, expected);
+    Report report;
+    QVERIFY(report.loadFromData(page("<TfrxReportTitle Name=\"T\" Top=\"20\" Height=\"200\"><TfrxMemoView Name=\"X\" "
+                                     "Left=\"0\" Top=\"0\" Width=\"600\" Height=\"200\" "
+                                     + attributes + "/></TfrxReportTitle>")));
+    const PreparedPage p = report.prepare().pages.at(0);
+    QStringList got;
+    for (const PreparedItem* i : texts(p))
+        got << i->text;
+    QCOMPARE(got, expected);
+    if (QByteArray(QTest::currentDataTag()) == "html pieces") {
+        const auto items = texts(p);
+        QVERIFY(items[0]->font.style & FontSpec::Bold);
+        QVERIFY(!(items[1]->font.style & FontSpec::Bold));
+        QVERIFY(items[2]->font.style & FontSpec::Italic);
+        QVERIFY(items[1]->rect.left() > items[0]->rect.left()); // one line, pieces side by side
+        COMPARE_NEAR(items[1]->rect.top(), items[0]->rect.top());
+    }
+    if (QByteArray(QTest::currentDataTag()) == "line breaks, trailing one dropped") {
+        const auto items = texts(p);
+        COMPARE_NEAR(items[1]->rect.top() - items[0]->rect.top(),
+                     2 * items[0]->rect.height()); // the empty line between
+    }
+}
+
+void TestReportLayout::failingExpressionMarksOnlyItsMemo()
+{
+    Report report;
+    QVERIFY(report.loadFromData(
+        page("<TfrxReportTitle Name=\"T\" Top=\"20\" Height=\"60\">"
+             "<TfrxMemoView Name=\"Bad\" Width=\"600\" Height=\"20\" Text=\"Сумма: [SummaToText(5)]\"/>"
+             "<TfrxMemoView Name=\"Good\" Top=\"20\" Width=\"600\" Height=\"20\" Text=\"[2+2]\"/>"
+             "<TfrxMemoView Name=\"Vertical\" Left=\"620\" Top=\"0\" Width=\"20\" Height=\"60\" "
+             "Rotation=\"90\" Text=\"Вверх\"/>"
+             "</TfrxReportTitle>")));
+    const PreparedReport r = report.prepare();
+    const PreparedPage& p = r.pages.at(0);
+    QCOMPARE(firstText(p, QStringLiteral("Bad"))->text, QStringLiteral("Сумма: {ERROR: unknown function SummaToText}"));
+    QCOMPARE(firstText(p, QStringLiteral("Good"))->text, QStringLiteral("4"));
+    QCOMPARE(r.errors, QStringList{ QStringLiteral("Bad: unknown function SummaToText") });
+    // Turned text hangs from the memo's lower left corner and reads upwards.
+    const PreparedItem* up = firstText(p, QStringLiteral("Vertical"));
+    QCOMPARE(up->rotation, 90);
+    COMPARE_NEAR(up->origin.x(), 20 * Mm + 620);
+    COMPARE_NEAR(up->origin.y(), 10 * Mm + 60);
+    COMPARE_NEAR(up->rect.width(), 60.0 - 4);
+}
+
+void TestReportLayout::pageHeaderAndFooterOptions()
+{
+    // A one-sheet act: a header not on the first sheet and a footer not on the last are not printed;
+    // a child band follows its parent; an invisible band is not printed.
+    Report report;
+    QVERIFY(report.loadFromData(page(
+        "<TfrxPageHeader Name=\"PH\" Top=\"10\" Height=\"20\" PrintOnFirstPage=\"False\"><TfrxMemoView Name=\"PHT\" "
+        "Width=\"100\" Height=\"20\" Text=\"шапка\"/></TfrxPageHeader>"
+        "<TfrxReportTitle Name=\"T\" Top=\"40\" Height=\"20\" Child=\"C\"><TfrxMemoView Name=\"TT\" Width=\"100\" "
+        "Height=\"20\" Text=\"заголовок\"/></TfrxReportTitle>"
+        "<TfrxChild Name=\"C\" Top=\"70\" Height=\"25\"><TfrxMemoView Name=\"CT\" Width=\"100\" Height=\"20\" "
+        "Text=\"продолжение\"/></TfrxChild>"
+        "<TfrxReportSummary Name=\"S\" Top=\"100\" Height=\"20\" Visible=\"False\"><TfrxMemoView Name=\"ST\" "
+        "Width=\"100\" Height=\"20\" Text=\"скрыто\"/></TfrxReportSummary>"
+        "<TfrxPageFooter Name=\"PF\" Top=\"200\" Height=\"20\" PrintOnLastPage=\"False\"><TfrxMemoView Name=\"PFT\" "
+        "Width=\"100\" Height=\"20\" Text=\"подвал\"/></TfrxPageFooter>")));
+    const PreparedPage p = report.prepare().pages.at(0);
+    QCOMPARE(reading(p), (QStringList{ QStringLiteral("заголовок"), QStringLiteral("продолжение") }));
+    COMPARE_NEAR(firstText(p, QStringLiteral("CT"))->rect.top(), 10 * Mm + 20 + 1);
+}
+
+void TestReportLayout::sheetTooSmallForAnythingStillEnds()
+{
+    // A damaged page size must not make the layout run forever: each row gets a sheet of its own.
+    QList<QVariantMap> rows;
+    for (int i = 0; i < 5; ++i)
+        rows.append({ { QStringLiteral("N"), i } });
+    ListSource src(QStringLiteral("Rows"), rows);
+    Report report;
+    QVERIFY(report.loadFromData(
+        page("<TfrxPageHeader Name=\"PH\" Top=\"1\" Height=\"30\" Child=\"PHC\"/><TfrxChild Name=\"PHC\" Top=\"40\" "
+             "Height=\"30\"/>"
+             "<TfrxHeader Name=\"H\" Top=\"50\" Height=\"30\" ReprintOnNewPage=\"True\" Child=\"HC\"/>"
+             "<TfrxChild Name=\"HC\" Top=\"60\" Height=\"30\" Child=\"HC\"/>"
+             "<TfrxMasterData Name=\"M\" Top=\"100\" Height=\"50\" DataSetName=\"Rows\" StartNewPage=\"True\">"
+             "<TfrxMemoView Name=\"R\" Width=\"300\" Height=\"20\" Text=\"[Rows.&#34;N&#34;]\"/></TfrxMasterData>"
+             "<TfrxPageFooter Name=\"PF\" Top=\"500\" Height=\"40\"/>")
+            .replace("PaperHeight=\"297\"", "PaperHeight=\"15\"")));
+    report.addDataSource(&src);
+    const PreparedReport r = report.prepare();
+    QStringList printed;
+    for (const PreparedPage& p : r.pages)
+        for (const PreparedItem* i : texts(p, QStringLiteral("R")))
+            printed << i->text;
+    QCOMPARE(printed,
+             (QStringList{ QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                           QStringLiteral("4") }));
+    QVERIFY(r.pages.size() < 10); // a sheet per row, and the header and its child before them
+}
+
+void TestReportLayout::pageCountWherePrinted_data()
+{
+    QTest::addColumn<QByteArray>("bands");
+    QTest::addColumn<QString>("object");
+    // The count in the page footer alone is filled in afterwards; anywhere else the report is built twice.
+    QTest::newRow("page footer") << QByteArray("<TfrxPageFooter Name=\"PF\" Top=\"500\" Height=\"20\"><TfrxMemoView "
+                                               "Name=\"Count\" Width=\"300\" Height=\"20\" "
+                                               "Text=\"Лист [Page#] из [TotalPages#]\"/></TfrxPageFooter>")
+                                 << QStringLiteral("Count");
+    QTest::newRow("page footer reading data") << QByteArray(
+        "<TfrxPageFooter Name=\"PF\" Top=\"500\" Height=\"20\"><TfrxMemoView Name=\"Count\" Width=\"300\" "
+        "Height=\"20\" Text=\"Лист [Page#] из [TotalPages#] [Rows.&#34;N&#34;]\"/></TfrxPageFooter>")
+                                              << QStringLiteral("Count");
+    QTest::newRow("report title") << QByteArray("<TfrxReportTitle Name=\"T\" Top=\"10\" Height=\"20\"><TfrxMemoView "
+                                                "Name=\"Count\" Width=\"300\" Height=\"20\" "
+                                                "Text=\"Лист [Page#] из [TotalPages#]\"/></TfrxReportTitle>")
+                                  << QStringLiteral("Count");
+}
+
+void TestReportLayout::pageCountWherePrinted()
+{
+    QFETCH(QByteArray, bands);
+    QFETCH(QString, object);
+    QList<QVariantMap> rows;
+    for (int i = 0; i < 120; ++i)
+        rows.append({ { QStringLiteral("N"), i } });
+    ListSource src(QStringLiteral("Rows"), rows);
+    Report report;
+    QVERIFY(report.loadFromData(page(bands
+                                     + "<TfrxMasterData Name=\"M\" Top=\"100\" Height=\"20\" DataSetName=\"Rows\">"
+                                       "<TfrxMemoView Name=\"R\" Width=\"300\" Height=\"20\" "
+                                       "Text=\"[Rows.&#34;N&#34;]\"/></TfrxMasterData>")));
+    report.addDataSource(&src);
+    const PreparedReport r = report.prepare();
+    QCOMPARE(int(r.pages.size()), 3);
+    QVERIFY(firstText(r.pages[0], object)->text.startsWith(QStringLiteral("Лист 1 из 3")));
+    if (QByteArray(QTest::currentDataTag()) != "report title")
+        QVERIFY(firstText(r.pages[2], object)->text.startsWith(QStringLiteral("Лист 3 из 3")));
+    int rowsPrinted = 0;
+    for (const PreparedPage& p : r.pages)
+        rowsPrinted += int(texts(p, QStringLiteral("R")).size());
+    QCOMPARE(rowsPrinted, 120);
+}
+
+QTEST_MAIN(TestReportLayout)
+#include "tst_reportlayout.moc"
