@@ -10,7 +10,7 @@ namespace DatabaseLocator {
 QStringList candidatePaths(const Folders& folders)
 {
     const QString inZelkavo = QStringLiteral("Zelkavo") + QDir::separator() + FileName;
-    QStringList paths{Folders::join(folders.programFolder, FileName)};
+    QStringList paths{ Folders::join(folders.programFolder, FileName) };
     if (folders.userDataFolder.isEmpty())
         return paths;
     paths.append(Folders::join(folders.userDataFolder, inZelkavo));

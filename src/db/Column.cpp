@@ -43,8 +43,7 @@ bool digits(const char* s, int from, int count, int* out)
 qint64 fromIsoText(const char* s, int len)
 {
     int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
-    if (len < 10 || s[4] != '-' || s[7] != '-' || !digits(s, 0, 4, &y) || !digits(s, 5, 2, &mo)
-        || !digits(s, 8, 2, &d))
+    if (len < 10 || s[4] != '-' || s[7] != '-' || !digits(s, 0, 4, &y) || !digits(s, 5, 2, &mo) || !digits(s, 8, 2, &d))
         return Null;
     if (len >= 16) {
         if ((s[10] != ' ' && s[10] != 'T') || s[13] != ':' || !digits(s, 11, 2, &h) || !digits(s, 14, 2, &mi))

@@ -51,8 +51,7 @@ public:
     virtual void fetch(Database& db, const QString& sql, const QVariantList& params, RowSink& sink) = 0;
 
     // Inserts one row and gives back the ID the database assigned. Throws DbError.
-    virtual qint64 insertRow(Database& db, const QString& table, const QStringList& columns,
-                             const QVariantList& values)
+    virtual qint64 insertRow(Database& db, const QString& table, const QStringList& columns, const QVariantList& values)
         = 0;
 
     // Schema changes of the upgrades. Throw DbError.

@@ -20,8 +20,8 @@ public:
     void setSql(const QString& sql, const QVariantList& params = {});
     QString sql() const { return m_sql; }
 
-    void open();    // a statement with rows; positions on the first row. Throws DbError.
-    int execute();  // a statement without rows; gives the rows changed. Throws DbError.
+    void open(); // a statement with rows; positions on the first row. Throws DbError.
+    int execute(); // a statement without rows; gives the rows changed. Throws DbError.
     void close();
     bool isOpen() const { return m_open; }
 

@@ -111,7 +111,10 @@ struct ResultSet::Column
 class ResultSetLoader final : public RowSink
 {
 public:
-    explicit ResultSetLoader(ResultSet& set) : m_set(set) {}
+    explicit ResultSetLoader(ResultSet& set)
+        : m_set(set)
+    {
+    }
 
     void setColumns(const ColumnList& columns) override
     {
@@ -130,7 +133,7 @@ public:
         m_row = m_set.m_storageRows;
         m_set.appendStorageRow();
     }
-    void setNull(int) override {}
+    void setNull(int) override { }
     void setInteger(int column, qint64 value) override
     {
         ResultSet::Column& c = *m_set.m_columns[size_t(column)];
@@ -168,7 +171,7 @@ public:
         else
             m_set.setStored(m_row, column, DateKey::toDateTime(key));
     }
-    void endRow() override {}
+    void endRow() override { }
 
 private:
     ResultSet& m_set;
@@ -640,7 +643,7 @@ void ResultSet::remove()
     const int idCol = idColumn();
     if (m_updateTable.isEmpty() || idCol < 0)
         throw DbError(QStringLiteral("Набор данных только для чтения"));
-    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(m_updateTable), {value(m_current, idCol)});
+    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(m_updateTable), { value(m_current, idCol) });
     const int row = m_current;
     m_order.erase(m_order.begin() + row);
     rebuildPositions();

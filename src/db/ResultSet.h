@@ -99,9 +99,9 @@ public:
     bool controlsDisabled() const { return m_disabled > 0; }
 
 signals:
-    void reset();                  // opened, closed or re-sorted: everything may have moved
-    void rowInserted(int row);     // a posted new row
-    void rowUpdated(int row);      // a posted edit
+    void reset(); // opened, closed or re-sorted: everything may have moved
+    void rowInserted(int row); // a posted new row
+    void rowUpdated(int row); // a posted edit
     void rowRemoved(int row);
     void currentRowChanged(int row);
     void afterPost();
@@ -126,13 +126,13 @@ private:
     State m_state = State::Inactive;
     std::vector<std::unique_ptr<Column>> m_columns;
     int m_storageRows = 0;
-    std::vector<int> m_order;     // row -> storage row
+    std::vector<int> m_order; // row -> storage row
     std::vector<int> m_positions; // storage row -> row, -1 when removed
     int m_current = -1;
     bool m_eof = true;
     bool m_bof = true;
     QVector<SortKey> m_sortKeys;
-    QVector<QVariant> m_buffer;   // edited values while State::Edit or Insert
+    QVector<QVariant> m_buffer; // edited values while State::Edit or Insert
     QVector<bool> m_changed;
     int m_disabled = 0;
     int m_notifiedRow = -2;

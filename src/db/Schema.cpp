@@ -10,15 +10,15 @@ namespace {
 
 ColumnInfo text(const char* name)
 {
-    return {QString::fromLatin1(name), ColumnKind::LongText, 0};
+    return { QString::fromLatin1(name), ColumnKind::LongText, 0 };
 }
 ColumnInfo integer(const char* name)
 {
-    return {QString::fromLatin1(name), ColumnKind::Integer, 0};
+    return { QString::fromLatin1(name), ColumnKind::Integer, 0 };
 }
 ColumnInfo date(const char* name)
 {
-    return {QString::fromLatin1(name), ColumnKind::DateTime, 0};
+    return { QString::fromLatin1(name), ColumnKind::DateTime, 0 };
 }
 
 } // namespace
@@ -26,18 +26,42 @@ ColumnInfo date(const char* name)
 const ColumnList& actColumns()
 {
     static const ColumnList columns = {
-        integer("Number"),       date("CreateDate"),   date("EndTime"),
-        text("Patient"),         text("Birthday"),     text("HomeAddress"),
-        text("FromInfo"),        text("Reason"),       text("Appearance"),
-        text("Claim"),           text("Mental"),       text("Schulte"),
-        text("VegetativeReaction"), text("Pupils"),    text("LightReaction"),
-        text("Sclera"),          text("Nystagm"),      text("Motion"),
-        text("Speech"),          text("Step"),         text("Stability"),
-        text("Accuracy"),        text("Taschen"),      text("Nerves"),
-        text("LastDrink"),       text("BioResult"),    text("BioTime"),
-        text("OtherResult"),     text("FirstResult"),  text("SecondResult"),
-        text("DoctorName"),      text("DoctorInfo"),   text("DoctorPosition"),
-        text("Place"),           text("Result"),       integer("ResultVal"),
+        integer("Number"),
+        date("CreateDate"),
+        date("EndTime"),
+        text("Patient"),
+        text("Birthday"),
+        text("HomeAddress"),
+        text("FromInfo"),
+        text("Reason"),
+        text("Appearance"),
+        text("Claim"),
+        text("Mental"),
+        text("Schulte"),
+        text("VegetativeReaction"),
+        text("Pupils"),
+        text("LightReaction"),
+        text("Sclera"),
+        text("Nystagm"),
+        text("Motion"),
+        text("Speech"),
+        text("Step"),
+        text("Stability"),
+        text("Accuracy"),
+        text("Taschen"),
+        text("Nerves"),
+        text("LastDrink"),
+        text("BioResult"),
+        text("BioTime"),
+        text("OtherResult"),
+        text("FirstResult"),
+        text("SecondResult"),
+        text("DoctorName"),
+        text("DoctorInfo"),
+        text("DoctorPosition"),
+        text("Place"),
+        text("Result"),
+        integer("ResultVal"),
     };
     return columns;
 }
@@ -45,19 +69,30 @@ const ColumnList& actColumns()
 const QVector<TableDef>& tables()
 {
     static const QVector<TableDef> defs = {
-        {QStringLiteral("Acts"), true, actColumns()},
-        {QStringLiteral("Medics"),
-         true,
-         {text("Name"), text("Position"), text("Speciality"), text("OutDocument"), date("OutDocumentDate")}},
-        {QStringLiteral("Results"), true, {text("ResultText"), integer("ResultVal")}},
-        {QStringLiteral("Setup"),
-         false,
-         {integer("ActNumber"), text("Name"), text("Place"), text("Address"), text("License"), integer("AfterSave"),
-          integer("AutoFloatTime"), text("ReportName"), integer("Copies"),
-          {QStringLiteral("PrintProperty"), ColumnKind::Boolean, 0}, integer("AfterExport"),
-          integer("ViewingPeriod"), integer("DefaultMedic"), integer("PrinterIndex"), text("COMPort"),
-          text("COMPort2")}},
-        {QStringLiteral("Sample"), true, actColumns()},
+        { QStringLiteral("Acts"), true, actColumns() },
+        { QStringLiteral("Medics"),
+          true,
+          { text("Name"), text("Position"), text("Speciality"), text("OutDocument"), date("OutDocumentDate") } },
+        { QStringLiteral("Results"), true, { text("ResultText"), integer("ResultVal") } },
+        { QStringLiteral("Setup"),
+          false,
+          { integer("ActNumber"),
+            text("Name"),
+            text("Place"),
+            text("Address"),
+            text("License"),
+            integer("AfterSave"),
+            integer("AutoFloatTime"),
+            text("ReportName"),
+            integer("Copies"),
+            { QStringLiteral("PrintProperty"), ColumnKind::Boolean, 0 },
+            integer("AfterExport"),
+            integer("ViewingPeriod"),
+            integer("DefaultMedic"),
+            integer("PrinterIndex"),
+            text("COMPort"),
+            text("COMPort2") } },
+        { QStringLiteral("Sample"), true, actColumns() },
     };
     return defs;
 }

@@ -34,7 +34,7 @@ ColumnInfo columnFromDecl(const QString& name, const QString& declared)
     };
     if (t.isEmpty()) {
         c.kind = ColumnKind::Other;
-    } else if (isAny({"CHAR", "TEXT", "CLOB", "MEMO", "STRING"})) {
+    } else if (isAny({ "CHAR", "TEXT", "CLOB", "MEMO", "STRING" })) {
         const QRegularExpressionMatch m = lengthRe.match(t);
         if (m.hasMatch()) {
             c.kind = ColumnKind::LimitedText;
@@ -42,13 +42,14 @@ ColumnInfo columnFromDecl(const QString& name, const QString& declared)
         } else {
             c.kind = ColumnKind::LongText;
         }
-    } else if (isAny({"DATE", "TIME"})) {
+    } else if (isAny({ "DATE", "TIME" })) {
         c.kind = ColumnKind::DateTime;
-    } else if (isAny({"BOOL", "BIT", "YESNO", "LOGICAL"})) {
+    } else if (isAny({ "BOOL", "BIT", "YESNO", "LOGICAL" })) {
         c.kind = ColumnKind::Boolean;
-    } else if (t.contains(QLatin1String("INT")) || t == QLatin1String("COUNTER") || t == QLatin1String("AUTOINCREMENT")) {
+    } else if (t.contains(QLatin1String("INT")) || t == QLatin1String("COUNTER")
+               || t == QLatin1String("AUTOINCREMENT")) {
         c.kind = ColumnKind::Integer;
-    } else if (isAny({"REAL", "FLOA", "DOUB", "NUMERIC", "DECIMAL", "CURRENCY", "MONEY"})) {
+    } else if (isAny({ "REAL", "FLOA", "DOUB", "NUMERIC", "DECIMAL", "CURRENCY", "MONEY" })) {
         c.kind = ColumnKind::Float;
     } else {
         c.kind = ColumnKind::Other;
@@ -179,9 +180,8 @@ public:
             return value.toDateTime().isValid() ? QVariant(value.toDateTime().toString(QLatin1String(DateFormat)))
                                                 : QVariant(QMetaType(QMetaType::QString));
         case QMetaType::QDate:
-            return value.toDate().isValid()
-                ? QVariant(value.toDate().startOfDay().toString(QLatin1String(DateFormat)))
-                : QVariant(QMetaType(QMetaType::QString));
+            return value.toDate().isValid() ? QVariant(value.toDate().startOfDay().toString(QLatin1String(DateFormat)))
+                                            : QVariant(QMetaType(QMetaType::QString));
         case QMetaType::Bool:
             return value.toBool() ? 1 : 0;
         default:
@@ -327,8 +327,8 @@ public:
         QString createSql;
         QStringList indexSql;
         {
-            QSqlQuery q = db.run(QStringLiteral("SELECT type, sql FROM sqlite_master WHERE tbl_name=? AND sql IS NOT NULL"),
-                                 {table});
+            QSqlQuery q = db.run(
+                QStringLiteral("SELECT type, sql FROM sqlite_master WHERE tbl_name=? AND sql IS NOT NULL"), { table });
             while (q.next()) {
                 if (q.value(0).toString() == QLatin1String("table"))
                     createSql = q.value(1).toString();
@@ -362,7 +362,7 @@ public:
         try {
             QVariant sequence;
             if (autoIncrement) {
-                QSqlQuery q = db.run(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name=?"), {table});
+                QSqlQuery q = db.run(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name=?"), { table });
                 if (q.next())
                     sequence = q.value(0);
             }
@@ -371,7 +371,8 @@ public:
             db.exec(QStringLiteral("DROP TABLE %1").arg(table));
             db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(temp, table));
             if (sequence.isValid())
-                db.exec(QStringLiteral("UPDATE sqlite_sequence SET seq=? WHERE name=? AND seq<?"), {sequence, table, sequence});
+                db.exec(QStringLiteral("UPDATE sqlite_sequence SET seq=? WHERE name=? AND seq<?"),
+                        { sequence, table, sequence });
             for (const QString& sql : indexSql)
                 db.exec(sql);
             if (ownTransaction)

@@ -1,6 +1,5 @@
 #include "StringPool.h"
 
-
 #include <cstring>
 
 namespace {
@@ -29,8 +28,8 @@ quint32 hashOf(const char* utf8, int length)
 
 StringPool::StringPool()
 {
-    m_entries.push_back({nullptr, 0, 0});
-    m_slots.assign(1024, Slot{0, 0});
+    m_entries.push_back({ nullptr, 0, 0 });
+    m_slots.assign(1024, Slot{ 0, 0 });
 }
 
 StringPool::~StringPool() = default;
@@ -60,25 +59,25 @@ quint32 StringPool::add(quint32 hash, const char* utf8, int length)
     if ((m_entries.size() + 1) * 2 > m_slots.size())
         rehash(m_slots.size() * 2);
     const quint32 index = quint32(m_entries.size());
-    m_entries.push_back({store(utf8, length), quint32(length), hash});
+    m_entries.push_back({ store(utf8, length), quint32(length), hash });
     const size_t mask = m_slots.size() - 1;
     size_t i = hash & mask;
     while (m_slots[i].index != 0)
         i = (i + 1) & mask;
-    m_slots[i] = {index, hash};
+    m_slots[i] = { index, hash };
     return index;
 }
 
 void StringPool::rehash(size_t slotCount)
 {
-    m_slots.assign(slotCount, Slot{0, 0});
+    m_slots.assign(slotCount, Slot{ 0, 0 });
     const size_t mask = slotCount - 1;
     for (quint32 index = 1; index < quint32(m_entries.size()); ++index) {
         const quint32 hash = m_entries[index].hash;
         size_t i = hash & mask;
         while (m_slots[i].index != 0)
             i = (i + 1) & mask;
-        m_slots[i] = {index, hash};
+        m_slots[i] = { index, hash };
     }
 }
 

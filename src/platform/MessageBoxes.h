@@ -31,16 +31,16 @@ public:
     // The common shapes.
     Button error(QWidget* parent, const QString& caption, const QString& text)
     {
-        return show({parent, Icon::Error, caption, text, Ok, Ok, false});
+        return show({ parent, Icon::Error, caption, text, Ok, Ok, false });
     }
     Button warning(QWidget* parent, const QString& caption, const QString& text)
     {
-        return show({parent, Icon::Warning, caption, text, Ok, Ok, false});
+        return show({ parent, Icon::Warning, caption, text, Ok, Ok, false });
     }
     Button question(QWidget* parent, const QString& caption, const QString& text, Buttons buttons,
                     Icon icon = Icon::Question)
     {
-        return show({parent, icon, caption, text, buttons, NoButton, false});
+        return show({ parent, icon, caption, text, buttons, NoButton, false });
     }
 };
 

@@ -8,9 +8,9 @@ class Shell
 {
 public:
     virtual ~Shell() = default;
-    virtual bool openUrl(const QUrl& url) = 0;           // web address or mailto: link
-    virtual bool openFile(const QString& path) = 0;      // in its registered application
-    virtual bool showInFolder(const QString& path) = 0;  // the folder with the file selected where possible
+    virtual bool openUrl(const QUrl& url) = 0; // web address or mailto: link
+    virtual bool openFile(const QString& path) = 0; // in its registered application
+    virtual bool showInFolder(const QString& path) = 0; // the folder with the file selected where possible
 };
 
 class DesktopShell final : public Shell

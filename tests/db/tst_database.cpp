@@ -43,11 +43,11 @@ void createOldLayout(const QString& path, bool withSetupRow = true)
     db.exec(QStringLiteral("CREATE INDEX ActsByDate ON Acts (CreateDate)"));
     db.exec(QStringLiteral("CREATE TABLE Setup (ActNumber INTEGER, Name TEXT(255), COMPort TEXT(255))"));
     const QVariantList acts[] = {
-        {qlonglong(3), 11, QDateTime(QDate(2020, 1, 2), QTime(10, 5)), QStringLiteral("Иванов Иван Иванович"),
-         QStringLiteral("01.02.1980"), QStringLiteral("Протокол 77 АА 123"), QStringLiteral("Трезв"), 0,
-         QStringLiteral("Опрятен")},
-        {qlonglong(7), 12, QDateTime(QDate(2020, 1, 3), QTime(23, 59)), QStringLiteral("O'Neil"), QVariant(),
-         QString(QStringLiteral("длинный текст ").repeated(40)), QVariant(), -1, QVariant()},
+        { qlonglong(3), 11, QDateTime(QDate(2020, 1, 2), QTime(10, 5)), QStringLiteral("Иванов Иван Иванович"),
+          QStringLiteral("01.02.1980"), QStringLiteral("Протокол 77 АА 123"), QStringLiteral("Трезв"), 0,
+          QStringLiteral("Опрятен") },
+        { qlonglong(7), 12, QDateTime(QDate(2020, 1, 3), QTime(23, 59)), QStringLiteral("O'Neil"), QVariant(),
+          QString(QStringLiteral("длинный текст ").repeated(40)), QVariant(), -1, QVariant() },
     };
     for (const QVariantList& a : acts)
         db.exec(QStringLiteral("INSERT INTO Acts (ID, Number, CreateDate, Patient, Birthday, Reason, Result, "
@@ -129,9 +129,10 @@ void TestDatabase::queryReadsByNameWithoutCase()
     TestEnvironment::createDatabase(path);
     Database db;
     QVERIFY(db.open(path));
-    db.exec(QStringLiteral("UPDATE Setup SET Name=?, Copies=?, PrintProperty=?"), {QStringLiteral("ГБУЗ «Наркология»"), 3, true});
+    db.exec(QStringLiteral("UPDATE Setup SET Name=?, Copies=?, PrintProperty=?"),
+            { QStringLiteral("ГБУЗ «Наркология»"), 3, true });
     db.exec(QStringLiteral("INSERT INTO Medics (Name, OutDocumentDate) VALUES (?, ?)"),
-            {QStringLiteral("Петрова А. А."), QDate(2021, 4, 30)});
+            { QStringLiteral("Петрова А. А."), QDate(2021, 4, 30) });
 
     Query q(db);
     q.setSql(QStringLiteral("SELECT Name,Copies,PrintProperty,COMPort2 FROM Setup"));
@@ -144,7 +145,7 @@ void TestDatabase::queryReadsByNameWithoutCase()
     QVERIFY(!q.hasColumn(QStringLiteral("ComPort3")));
     QCOMPARE(q.asString(QStringLiteral("NoSuchColumn")), QString());
 
-    q.setSql(QStringLiteral("SELECT * FROM Medics WHERE ID=?"), {1});
+    q.setSql(QStringLiteral("SELECT * FROM Medics WHERE ID=?"), { 1 });
     q.open();
     QCOMPARE(q.asDateTime(QStringLiteral("outdocumentdate")), QDateTime(QDate(2021, 4, 30), QTime(0, 0)));
     QVERIFY(!q.next());
@@ -339,8 +340,8 @@ void TestDatabase::transactionRollbackUndoesStatements()
     Database db;
     QVERIFY(db.open(path));
     db.beginTransaction();
-    db.exec(QStringLiteral("INSERT INTO Medics (Name) VALUES (?)"), {QStringLiteral("Сидоров")});
-    db.exec(QStringLiteral("UPDATE Setup SET ActNumber=?"), {99});
+    db.exec(QStringLiteral("INSERT INTO Medics (Name) VALUES (?)"), { QStringLiteral("Сидоров") });
+    db.exec(QStringLiteral("UPDATE Setup SET ActNumber=?"), { 99 });
     db.rollback();
     Query q(db);
     q.setSql(QStringLiteral("SELECT count(*) AS N FROM Medics"));

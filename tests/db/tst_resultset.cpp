@@ -67,15 +67,15 @@ void TestResultSet::init()
     m_db = std::make_unique<Database>();
     QVERIFY(m_db->open(m_path));
     const Act acts[] = {
-        {1, QDateTime(QDate(2024, 1, 5), QTime(9, 0)), QStringLiteral("Яковлев Пётр"), 0},
-        {2, QDateTime(QDate(2024, 1, 5), QTime(9, 0)), QStringLiteral("абрамова Анна"), 1},
-        {3, QDateTime(QDate(2024, 2, 29), QTime(23, 59)), QVariant(), -1},
-        {4, QDateTime(QDate(2023, 12, 31), QTime(0, 0)), QStringLiteral("Ёлкин Иван"), 2},
-        {5, QDateTime(QDate(2024, 3, 1), QTime(0, 0)), QStringLiteral("Борисов Борис"), 0},
+        { 1, QDateTime(QDate(2024, 1, 5), QTime(9, 0)), QStringLiteral("Яковлев Пётр"), 0 },
+        { 2, QDateTime(QDate(2024, 1, 5), QTime(9, 0)), QStringLiteral("абрамова Анна"), 1 },
+        { 3, QDateTime(QDate(2024, 2, 29), QTime(23, 59)), QVariant(), -1 },
+        { 4, QDateTime(QDate(2023, 12, 31), QTime(0, 0)), QStringLiteral("Ёлкин Иван"), 2 },
+        { 5, QDateTime(QDate(2024, 3, 1), QTime(0, 0)), QStringLiteral("Борисов Борис"), 0 },
     };
     for (const Act& a : acts)
         m_db->exec(QStringLiteral("INSERT INTO Acts (Number, CreateDate, Patient, ResultVal) VALUES (?,?,?,?)"),
-                   {a.number, a.created, a.patient, a.state});
+                   { a.number, a.created, a.patient, a.state });
     m_set = std::make_unique<ResultSet>(*m_db);
     m_set->open(JournalSql, {}, QStringLiteral("Acts"));
 }
@@ -97,7 +97,7 @@ QList<int> TestResultSet::numbers() const
 void TestResultSet::opensEveryRowInStatementOrder()
 {
     QCOMPARE(m_set->rowCount(), 5);
-    QCOMPARE(numbers(), (QList<int>{4, 1, 2, 3, 5}));
+    QCOMPARE(numbers(), (QList<int>{ 4, 1, 2, 3, 5 }));
     QCOMPARE(m_set->columnCount(), 37);
     QCOMPARE(m_set->columnIndex(QStringLiteral("resultval")), m_set->columnIndex(QStringLiteral("ResultVal")));
     QCOMPARE(m_set->value(0, QStringLiteral("CreateDate")).toDateTime(), QDateTime(QDate(2023, 12, 31), QTime(0, 0)));
@@ -111,13 +111,13 @@ void TestResultSet::sortsByOneOrSeveralColumns_data()
     QTest::addColumn<QStringList>("columns"); // a leading '-' sorts that column descending
     QTest::addColumn<QList<int>>("expected");
     // Text sorts alphabetically without regard to case; Ё sits with Е, not after Я; NULL first.
-    QTest::newRow("text ascending") << QStringList{QStringLiteral("Patient")} << QList<int>{3, 2, 5, 4, 1};
-    QTest::newRow("text descending") << QStringList{QStringLiteral("-Patient")} << QList<int>{1, 4, 5, 2, 3};
+    QTest::newRow("text ascending") << QStringList{ QStringLiteral("Patient") } << QList<int>{ 3, 2, 5, 4, 1 };
+    QTest::newRow("text descending") << QStringList{ QStringLiteral("-Patient") } << QList<int>{ 1, 4, 5, 2, 3 };
     QTest::newRow("date descending, ties in statement order")
-        << QStringList{QStringLiteral("-CreateDate")} << QList<int>{5, 3, 1, 2, 4};
+        << QStringList{ QStringLiteral("-CreateDate") } << QList<int>{ 5, 3, 1, 2, 4 };
     QTest::newRow("state then number descending")
-        << QStringList{QStringLiteral("ResultVal"), QStringLiteral("-Number")} << QList<int>{3, 5, 1, 2, 4};
-    QTest::newRow("no keys: statement order") << QStringList{} << QList<int>{4, 1, 2, 3, 5};
+        << QStringList{ QStringLiteral("ResultVal"), QStringLiteral("-Number") } << QList<int>{ 3, 5, 1, 2, 4 };
+    QTest::newRow("no keys: statement order") << QStringList{} << QList<int>{ 4, 1, 2, 3, 5 };
 }
 
 void TestResultSet::sortsByOneOrSeveralColumns()
@@ -125,13 +125,13 @@ void TestResultSet::sortsByOneOrSeveralColumns()
     QFETCH(QStringList, columns);
     QFETCH(QList<int>, expected);
     // Start from another order so the result cannot depend on the previous one.
-    m_set->sort({{m_set->columnIndex(QStringLiteral("Number")), true}});
+    m_set->sort({ { m_set->columnIndex(QStringLiteral("Number")), true } });
     QVector<SortKey> keys;
     for (QString c : columns) {
         const bool descending = c.startsWith(QLatin1Char('-'));
         if (descending)
             c.remove(0, 1);
-        keys.append({m_set->columnIndex(c), descending});
+        keys.append({ m_set->columnIndex(c), descending });
     }
     m_set->sort(keys);
     QCOMPARE(numbers(), expected);
@@ -141,16 +141,16 @@ void TestResultSet::sortsByOneOrSeveralColumns()
 void TestResultSet::sortKeepsCurrentActAndBookmarksFollowOrder()
 {
     QVERIFY(m_set->locateId(2)); // act number 2
-    const Bookmark first = m_set->bookmark(0);  // number 4
-    const Bookmark last = m_set->bookmark(4);   // number 5
+    const Bookmark first = m_set->bookmark(0); // number 4
+    const Bookmark last = m_set->bookmark(4); // number 5
     QCOMPARE(m_set->compareBookmarks(first, last), -1);
 
-    m_set->sort({{m_set->columnIndex(QStringLiteral("Number")), false}});
+    m_set->sort({ { m_set->columnIndex(QStringLiteral("Number")), false } });
     QCOMPARE(m_set->fieldValue(QStringLiteral("Number")).toInt(), 2);
     QCOMPARE(m_set->currentRow(), 1);
     // In number order 4 still comes before 5; reversed, after it.
     QCOMPARE(m_set->compareBookmarks(first, last), -1);
-    m_set->sort({{m_set->columnIndex(QStringLiteral("Number")), true}});
+    m_set->sort({ { m_set->columnIndex(QStringLiteral("Number")), true } });
     QCOMPARE(m_set->compareBookmarks(first, last), 1);
     QCOMPARE(m_set->compareBookmarks(first, first), 0);
     QVERIFY(m_set->gotoBookmark(first));
@@ -170,7 +170,7 @@ void TestResultSet::appendPostsNewRowAndMakesItCurrent()
 {
     QSignalSpy posted(m_set.get(), &ResultSet::afterPost);
     QSignalSpy inserted(m_set.get(), &ResultSet::rowInserted);
-    m_set->sort({{m_set->columnIndex(QStringLiteral("Patient")), false}});
+    m_set->sort({ { m_set->columnIndex(QStringLiteral("Patient")), false } });
     m_set->append();
     m_set->setValue(QStringLiteral("Number"), 6);
     m_set->setValue(QStringLiteral("patient"), QStringLiteral("Новиков Н. Н."));
@@ -186,14 +186,14 @@ void TestResultSet::appendPostsNewRowAndMakesItCurrent()
     const qint64 id = m_set->fieldValue(QStringLiteral("ID")).toLongLong();
     QCOMPARE(id, 6);
     Query q(*m_db);
-    q.setSql(QStringLiteral("SELECT * FROM Acts WHERE ID=?"), {id});
+    q.setSql(QStringLiteral("SELECT * FROM Acts WHERE ID=?"), { id });
     q.open();
     QCOMPARE(q.asString(QStringLiteral("Patient")), QStringLiteral("Новиков Н. Н."));
     QCOMPARE(q.asDateTime(QStringLiteral("CreateDate")), QDateTime(QDate(2024, 3, 2), QTime(14, 30)));
     QCOMPARE(m_set->fieldValue(QStringLiteral("CreateDate")).toDateTime(), QDateTime(QDate(2024, 3, 2), QTime(14, 30)));
     // A re-sort takes the new row in like any other.
-    m_set->sort({{m_set->columnIndex(QStringLiteral("Patient")), false}});
-    QCOMPARE(numbers(), (QList<int>{3, 2, 5, 4, 6, 1}));
+    m_set->sort({ { m_set->columnIndex(QStringLiteral("Patient")), false } });
+    QCOMPARE(numbers(), (QList<int>{ 3, 2, 5, 4, 6, 1 }));
     QCOMPARE(m_set->fieldValue(QStringLiteral("Number")).toInt(), 6);
 }
 
@@ -201,7 +201,7 @@ void TestResultSet::editPostsChangedColumnsOnly()
 {
     QVERIFY(m_set->locateId(3));
     // Another workstation changed a column this window does not touch.
-    m_db->exec(QStringLiteral("UPDATE Acts SET Reason=? WHERE ID=3"), {QStringLiteral("Протокол")});
+    m_db->exec(QStringLiteral("UPDATE Acts SET Reason=? WHERE ID=3"), { QStringLiteral("Протокол") });
     m_set->edit();
     m_set->setValue(QStringLiteral("Result"), QStringLiteral("Трезв"));
     m_set->setValue(QStringLiteral("ResultVal"), 0);
@@ -238,7 +238,7 @@ void TestResultSet::cancelDiscardsAndFailedPostKeepsTheChange()
     QCOMPARE(m_set->fieldValue(QStringLiteral("Patient")).toString(), QStringLiteral("Другой"));
     m_set->cancel();
     Query q(*m_db);
-    q.setSql(QStringLiteral("SELECT count(*) AS N FROM Acts WHERE Patient=?"), {QStringLiteral("Другой")});
+    q.setSql(QStringLiteral("SELECT count(*) AS N FROM Acts WHERE Patient=?"), { QStringLiteral("Другой") });
     q.open();
     QCOMPARE(q.asInteger(QStringLiteral("N")), 0);
 
@@ -251,7 +251,7 @@ void TestResultSet::removeDeletesRow()
     QSignalSpy removed(m_set.get(), &ResultSet::rowRemoved);
     m_set->remove();
     QCOMPARE(removed.count(), 1);
-    QCOMPARE(numbers(), (QList<int>{4, 1, 3, 5}));
+    QCOMPARE(numbers(), (QList<int>{ 4, 1, 3, 5 }));
     QCOMPARE(m_set->fieldValue(QStringLiteral("Number")).toInt(), 3);
     QCOMPARE(m_set->findId(2), -1);
     Query q(*m_db);
@@ -271,8 +271,7 @@ void TestResultSet::notifiesMovesButNotWhileFrozen()
     // A report walks the rows with the views frozen and comes back: no notification at all.
     moved.clear();
     m_set->disableControls();
-    for (m_set->first(); !m_set->eof(); m_set->next()) {
-    }
+    for (m_set->first(); !m_set->eof(); m_set->next()) { }
     QVERIFY(m_set->eof());
     m_set->setCurrentRow(3);
     m_set->enableControls();
@@ -311,7 +310,7 @@ void TestResultSet::rolledBackPostsLeaveTheDatabaseUnchanged()
 void TestResultSet::boundStartDateSelectsFromMidnight()
 {
     ResultSet set(*m_db);
-    set.open(QStringLiteral("SELECT * FROM Acts WHERE CreateDate>=?\nORDER BY CreateDate, ID"), {QDate(2024, 2, 29)});
+    set.open(QStringLiteral("SELECT * FROM Acts WHERE CreateDate>=?\nORDER BY CreateDate, ID"), { QDate(2024, 2, 29) });
     QCOMPARE(set.rowCount(), 2);
     QCOMPARE(set.value(0, QStringLiteral("Number")).toInt(), 3);
 }

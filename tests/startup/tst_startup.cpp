@@ -56,7 +56,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     Folders m_folders;
-    FixedClock m_clock{QDateTime(QDate(2026, 3, 31), QTime(12, 0))};
+    FixedClock m_clock{ QDateTime(QDate(2026, 3, 31), QTime(12, 0)) };
     SettingsStore m_settings;
     ScriptedMessageBoxes m_boxes;
     NoShell m_shell;
@@ -78,11 +78,11 @@ void TestStartup::init()
     m_folders.programFolder = m_dir->filePath(QStringLiteral("program"));
     m_folders.userDataFolder = m_dir->filePath(QStringLiteral("user/"));
     m_folders.machineDataFolder = m_dir->filePath(QStringLiteral("machine"));
-    for (const QString& f : {m_folders.programFolder, m_folders.userDataFolder + QStringLiteral("Zelkavo"),
-                             m_folders.machineDataFolder + QStringLiteral("/Zelkavo")})
+    for (const QString& f : { m_folders.programFolder, m_folders.userDataFolder + QStringLiteral("Zelkavo"),
+                              m_folders.machineDataFolder + QStringLiteral("/Zelkavo") })
         QVERIFY(QDir().mkpath(f));
     m_db = std::make_unique<Database>();
-    m_ctx = AppContext{m_db.get(), &m_settings, &m_boxes, &m_shell, &m_clock, m_folders};
+    m_ctx = AppContext{ m_db.get(), &m_settings, &m_boxes, &m_shell, &m_clock, m_folders };
     m_boxes.clear();
 }
 
@@ -97,7 +97,7 @@ void TestStartup::markDatabase(const QString& path, const QString& name)
     TestEnvironment::createDatabase(path);
     Database db(QStringLiteral("mark"));
     QVERIFY(db.open(path));
-    db.exec(QStringLiteral("UPDATE Setup SET Name=?"), {name});
+    db.exec(QStringLiteral("UPDATE Setup SET Name=?"), { name });
 }
 
 void TestStartup::candidatesInOrder()
@@ -106,7 +106,8 @@ void TestStartup::candidatesInOrder()
     QCOMPARE(paths.size(), 3);
     QCOMPARE(QDir::fromNativeSeparators(paths.at(0)), programDb());
     // The user's folder already ends in a separator: none is added.
-    QCOMPARE(QDir::fromNativeSeparators(paths.at(1)), QDir::fromNativeSeparators(userDb()).replace(QStringLiteral("//"), QStringLiteral("/")));
+    QCOMPARE(QDir::fromNativeSeparators(paths.at(1)),
+             QDir::fromNativeSeparators(userDb()).replace(QStringLiteral("//"), QStringLiteral("/")));
     QVERIFY(QDir::fromNativeSeparators(paths.at(2)).endsWith(QStringLiteral("machine/Zelkavo/actsDB.mdb")));
 }
 
@@ -116,10 +117,14 @@ void TestStartup::firstOpeningFileWins_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("machine");
     QTest::addColumn<QString>("winner");
-    QTest::newRow("program over user") << QStringLiteral("good") << QStringLiteral("good") << QStringLiteral("good") << QStringLiteral("program");
-    QTest::newRow("damaged program file passed over") << QStringLiteral("damaged") << QStringLiteral("good") << QStringLiteral("good") << QStringLiteral("user");
-    QTest::newRow("only machine") << QStringLiteral("") << QStringLiteral("") << QStringLiteral("good") << QStringLiteral("machine");
-    QTest::newRow("damaged user file passed over") << QStringLiteral("") << QStringLiteral("damaged") << QStringLiteral("good") << QStringLiteral("machine");
+    QTest::newRow("program over user") << QStringLiteral("good") << QStringLiteral("good") << QStringLiteral("good")
+                                       << QStringLiteral("program");
+    QTest::newRow("damaged program file passed over")
+        << QStringLiteral("damaged") << QStringLiteral("good") << QStringLiteral("good") << QStringLiteral("user");
+    QTest::newRow("only machine") << QStringLiteral("") << QStringLiteral("") << QStringLiteral("good")
+                                  << QStringLiteral("machine");
+    QTest::newRow("damaged user file passed over")
+        << QStringLiteral("") << QStringLiteral("damaged") << QStringLiteral("good") << QStringLiteral("machine");
 }
 
 void TestStartup::firstOpeningFileWins()
@@ -128,9 +133,9 @@ void TestStartup::firstOpeningFileWins()
     QFETCH(QString, user);
     QFETCH(QString, machine);
     QFETCH(QString, winner);
-    const QList<QPair<QString, QString>> places = {
-        {program, programDb()}, {user, userDb()}, {machine, machineDb()}};
-    const QStringList names = {QStringLiteral("program"), QStringLiteral("user"), QStringLiteral("machine")};
+    const QList<QPair<QString, QString>> places
+        = { { program, programDb() }, { user, userDb() }, { machine, machineDb() } };
+    const QStringList names = { QStringLiteral("program"), QStringLiteral("user"), QStringLiteral("machine") };
     for (int i = 0; i < places.size(); ++i) {
         if (places[i].first == QLatin1String("good"))
             markDatabase(places[i].second, names[i]);
@@ -162,7 +167,8 @@ void TestStartup::noDatabaseAnywhereShowsOneMessageAndNoWindow()
     const MessageBoxes::Request& r = m_boxes.asked().first();
     QCOMPARE(r.caption, QStringLiteral("Ошибка!"));
     QCOMPARE(r.icon, MessageBoxes::Icon::Error);
-    QCOMPARE(r.text, QStringLiteral("Ошибка открытия файла базы данных '") + QDir::toNativeSeparators(machineDb())
+    QCOMPARE(r.text,
+             QStringLiteral("Ошибка открытия файла базы данных '") + QDir::toNativeSeparators(machineDb())
                  + QStringLiteral("'!"));
     QVERIFY(!startup.mainForm());
     QVERIFY(!startup.aboutForm());

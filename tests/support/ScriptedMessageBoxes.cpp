@@ -6,7 +6,7 @@ ScriptedMessageBoxes::~ScriptedMessageBoxes() = default;
 
 void ScriptedMessageBoxes::expect(Button answer, const QString& textPart)
 {
-    m_script.append({answer, textPart});
+    m_script.append({ answer, textPart });
 }
 
 MessageBoxes::Button ScriptedMessageBoxes::show(const Request& request)

@@ -34,7 +34,7 @@ QString setUp()
 
 void clearSettings()
 {
-    for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+    for (QSettings::Scope scope : { QSettings::UserScope, QSettings::SystemScope }) {
         QSettings s(QSettings::NativeFormat, scope, QStringLiteral("kovrel"), QStringLiteral("Zelkavo"));
         s.clear();
         s.sync();

@@ -31,10 +31,9 @@ MessageBoxes::Button QtMessageBoxes::show(const Request& r)
         Button ours;
         QMessageBox::StandardButton theirs;
     };
-    static const Pair pairs[] = {{Yes, QMessageBox::Yes},
-                                 {No, QMessageBox::No},
-                                 {Ok, QMessageBox::Ok},
-                                 {Cancel, QMessageBox::Cancel}};
+    static const Pair pairs[] = {
+        { Yes, QMessageBox::Yes }, { No, QMessageBox::No }, { Ok, QMessageBox::Ok }, { Cancel, QMessageBox::Cancel }
+    };
     for (const Pair& p : pairs) {
         if (r.buttons.testFlag(p.ours))
             box.addButton(p.theirs);
