@@ -11,6 +11,7 @@
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "db/ResultSet.h"
+#include "device/Testunit.h"
 #include "platform/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
@@ -18,17 +19,23 @@
 #include "ui_Editunit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
+#include <QTimer>
+
+#include <limits>
 
 namespace {
 
@@ -49,6 +56,44 @@ const QString NewActCaption = QStringLiteral("Новый акт");
 const QString QuestionCaption = QStringLiteral("Акт освидетельствования");
 const QString NotDone = QStringLiteral("не проводилось");
 const QString RefusalPrefix = QStringLiteral("ОТКАЗ: ");
+
+// Colours of the time since the first test: still early, time for the second test, late.
+const QColor WaitEarlyColor(61, 135, 255);
+const QColor WaitDueColor(0, 128, 0);
+const QColor WaitLateColor(255, 99, 94);
+
+// A breathalyzer with its mouthpiece, in colour for a test that can be run and in grey for one that cannot.
+QPixmap breathalyzerPixmap(int size, bool enabled)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 16.0, size / 16.0);
+    const QColor body = enabled ? QColor(38, 78, 150) : QColor(140, 140, 140);
+    const QColor screen = enabled ? QColor(130, 225, 120) : QColor(210, 210, 210);
+    p.setPen(QPen(body, 1.0));
+    p.setBrush(enabled ? QColor(245, 245, 245) : QColor(225, 225, 225));
+    p.drawRect(QRectF(6.5, 0.5, 3.0, 4.0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(body);
+    p.drawRoundedRect(QRectF(3.0, 4.0, 10.0, 11.5), 2.0, 2.0);
+    p.setBrush(screen);
+    p.drawRect(QRectF(5.0, 6.0, 6.0, 3.5));
+    p.setBrush(enabled ? QColor(235, 80, 70) : QColor(200, 200, 200));
+    p.drawEllipse(QPointF(8.0, 12.5), 1.5, 1.5);
+    return pixmap;
+}
+
+QIcon breathTestIcon()
+{
+    QIcon icon;
+    for (const int size : { 16, 24, 32 }) {
+        icon.addPixmap(breathalyzerPixmap(size, true), QIcon::Normal);
+        icon.addPixmap(breathalyzerPixmap(size, false), QIcon::Disabled);
+    }
+    return icon;
+}
 
 int roleOf(const QObject* o)
 {
@@ -194,6 +239,16 @@ TEditForm::TEditForm(AppContext& ctx, TMainForm* journal, qint64 actId, QAction*
     connect(m_ui->NumberSpeedButton, &QToolButton::clicked, this, &TEditForm::NumberSpeedButtonClick);
     connect(m_ui->FirstTestButton, &QPushButton::clicked, this, &TEditForm::FirstTestButtonClick);
     connect(m_ui->SecondTestButton, &QPushButton::clicked, this, &TEditForm::SecondTestButtonClick);
+    m_ui->FirstTestButton->setIcon(breathTestIcon());
+    m_ui->SecondTestButton->setIcon(breathTestIcon());
+
+    // Counts from the window's creation until the first test restarts it; shown only after that test.
+    FWaitStart = now();
+    WaitTimeTimer = new QTimer(this);
+    WaitTimeTimer->setObjectName(QStringLiteral("WaitTimeTimer"));
+    WaitTimeTimer->setInterval(1000);
+    connect(WaitTimeTimer, &QTimer::timeout, this, &TEditForm::WaitTimeTimerTimer);
+    WaitTimeTimer->start();
 
     LoadHistories();
     LoadMedics();
@@ -528,8 +583,7 @@ void TEditForm::TakeNextNumber()
     const int number = ActNumbering::TakeNextNumber(*m_ctx.db);
     FNumber = number;
     m_ui->NumberEdit->setText(QString::number(number));
-    const QDateTime now = m_ctx.clock ? m_ctx.clock->now() : QDateTime::currentDateTime();
-    m_ui->CreateDateEdit->setText(ActDateTime::format(now));
+    m_ui->CreateDateEdit->setText(ActDateTime::format(now()));
     m_ui->NumberSpeedButton->setEnabled(true);
     m_ui->FirstTestButton->setEnabled(true);
 }
@@ -556,14 +610,96 @@ void TEditForm::NumberSpeedButtonClick()
 
 // ---- breath tests -----------------------------------------------------------------------------------
 
+QDateTime TEditForm::now() const
+{
+    return m_ctx.clock ? m_ctx.clock->now() : QDateTime::currentDateTime();
+}
+
 void TEditForm::FirstTestButtonClick()
 {
-    // The breath-test dialog reports through ApplyTestOutcome().
+    runBreathTest(BreathTest::First);
 }
 
 void TEditForm::SecondTestButtonClick()
 {
-    // The breath-test dialog reports through ApplyTestOutcome().
+    runBreathTest(BreathTest::Second);
+}
+
+void TEditForm::runBreathTest(BreathTest test)
+{
+    const bool first = test == BreathTest::First;
+    QString port;
+    const bool read = runCommand(*m_ctx.boxes, this, [this, first, &port] {
+        Query q(*m_ctx.db);
+        q.setSql(first ? QStringLiteral("SELECT COMPort FROM Setup") : QStringLiteral("SELECT COMPort2 FROM Setup"));
+        q.open();
+        port = q.asString(first ? QStringLiteral("COMPort") : QStringLiteral("COMPort2"));
+    });
+    if (!read)
+        return;
+
+    // The window may be closed from the journal while the dialog runs; the dialog then goes with it.
+    const QPointer<TEditForm> self(this);
+    QPointer<TTestForm> dialog = new TTestForm(
+        this, m_ctx, first ? QStringLiteral("Первое исследование") : QStringLiteral("Второе иследование"), port);
+    const auto destroy = qScopeGuard([&dialog] { delete dialog.data(); });
+    // The dialog has told the user why the port did not open; nothing here changes.
+    if (!dialog->PortOpened())
+        return;
+
+    const QString patient = m_ui->PatientEdit->text();
+    dialog->setPatientName(patient);
+    const QString kept = windowTitle();
+    setCaption((first ? QStringLiteral("Первое исследование: ") : QStringLiteral("Второе исследование: ")) + patient);
+    const int result = dialog->exec();
+    if (!self)
+        return;
+    setCaption(kept);
+    if (!dialog)
+        return;
+    if (result == TTestForm::Ok)
+        ApplyTestOutcome(
+            test,
+            BreathTestOutcome::accepted(dialog->FullResultText(), dialog->ShortResultText(), dialog->DeviceSerial()));
+    else if (result == TTestForm::Ignore)
+        ApplyTestOutcome(test, BreathTestOutcome::refusal(dialog->ShortResultText()));
+}
+
+void TEditForm::WaitTimeTimerTimer()
+{
+    // Counted on the clock rather than by ticks, which a busy or sleeping computer loses.
+    const int since = int(qBound(qint64(0), FWaitStart.secsTo(now()), qint64(std::numeric_limits<int>::max() / 2)));
+    const int before = FFloatCountdown;
+    FFloatCountdown = FFloatMinutes * 60 - since;
+    const int elapsed = FFloatMinutes > 0 ? FFloatMinutes * 60 - FFloatCountdown : -FFloatCountdown;
+    if (FFloatMinutes > 0 && before > 0 && FFloatCountdown <= 0 && !FRaised) {
+        FRaised = true;
+        bringForward();
+    }
+    showWaitTime(elapsed);
+}
+
+void TEditForm::showWaitTime(int elapsedSeconds)
+{
+    const int hours = elapsedSeconds / 3600;
+    const int minutes = (elapsedSeconds % 3600) / 60;
+    const int seconds = elapsedSeconds % 60;
+    QLabel* label = m_ui->WaitTimeLabel;
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, minutes < 15 ? WaitEarlyColor : minutes < 20 ? WaitDueColor : WaitLateColor);
+    label->setPalette(p);
+    label->setText(QString::asprintf("%02d:%02d:%02i", hours, minutes, seconds));
+}
+
+void TEditForm::bringForward()
+{
+    // The person of this act is due for the second test: the worker must see which act it is.
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    QApplication::alert(this);
+    raise();
+    activateWindow();
 }
 
 void TEditForm::ApplyTestOutcome(BreathTest test, const BreathTestOutcome& outcome)
@@ -574,6 +710,18 @@ void TEditForm::ApplyTestOutcome(BreathTest test, const BreathTestOutcome& outco
     };
     if (test == BreathTest::First) {
         if (!outcome.refused) {
+            // The wait for the second test starts now.
+            FFloatMinutes = 0;
+            runCommand(*m_ctx.boxes, this, [this] {
+                Query q(*m_ctx.db);
+                q.setSql(QStringLiteral("SELECT AutoFloatTime FROM Setup"));
+                q.open();
+                FFloatMinutes = qMax(0, q.asInteger(QStringLiteral("AutoFloatTime")));
+            });
+            FFloatCountdown = FFloatMinutes * 60;
+            FWaitStart = now();
+            showWaitTime(0);
+            WaitTimeTimer->start();
             FFirstSerial = outcome.deviceSerial;
             FFirstResult = outcome.fullResultText;
             showResult(m_ui->FirstResultEdit, outcome.shortResultText);
@@ -606,6 +754,7 @@ void TEditForm::ApplyTestOutcome(BreathTest test, const BreathTestOutcome& outco
         }
         m_ui->WaitLabel->hide();
         m_ui->WaitTimeLabel->hide();
+        WaitTimeTimer->stop();
         m_ui->SecondTestButton->setEnabled(false);
     }
     ActDataChange();
@@ -657,12 +806,12 @@ bool TEditForm::SaveAct()
                 set->setValue(column, text);
             }
         }
-        const QDateTime now = m_ctx.clock ? m_ctx.clock->now() : QDateTime::currentDateTime();
-        const QDateTime created = ActDateTime::parse(m_ui->CreateDateEdit->text(), now);
+        const QDateTime savedAt = now();
+        const QDateTime created = ActDateTime::parse(m_ui->CreateDateEdit->text(), savedAt);
         set->setValue(QStringLiteral("FirstResult"), FFirstResult);
         set->setValue(QStringLiteral("SecondResult"), FSecondResult);
         set->setValue(QStringLiteral("CreateDate"), created.isValid() ? QVariant(created) : QVariant());
-        set->setValue(QStringLiteral("EndTime"), now);
+        set->setValue(QStringLiteral("EndTime"), savedAt);
         set->setValue(QStringLiteral("DoctorName"), FMedicName);
         set->setValue(QStringLiteral("DoctorInfo"), FMedicInfo);
         set->setValue(QStringLiteral("DoctorPosition"), FMedicPosition);

@@ -16,6 +16,7 @@ class QComboBox;
 class QGroupBox;
 class QKeyEvent;
 class QLabel;
+class QTimer;
 class TMainForm;
 
 namespace Ui {
@@ -46,6 +47,10 @@ public:
     // counts as a change of the act. The breath-test dialog hands its outcome here.
     void ApplyTestOutcome(BreathTest test, const BreathTestOutcome& outcome);
 
+    // Once a second from the window's creation until the second test: the time since the first test, and
+    // the window brought forward once when the waiting time of the settings is over. Reads the clock.
+    void WaitTimeTimerTimer();
+
     // Decides the Save button (caption "Сохранить" or "Отложить", enabled) and whether the act is finished.
     void CheckActState();
     // Writes the act through the journal's set; on failure tells the user and abandons the change.
@@ -62,6 +67,8 @@ public:
     QString firstResult() const { return FFirstResult; }
     QString secondResult() const { return FSecondResult; }
     QString firstSerial() const { return FFirstSerial; }
+    int floatMinutes() const { return FFloatMinutes; }
+    int floatCountdown() const { return FFloatCountdown; }
     QString medicName() const { return FMedicName; }
     QString medicPosition() const { return FMedicPosition; }
     QString medicInfo() const { return FMedicInfo; }
@@ -82,6 +89,12 @@ private:
     void NumberSpeedButtonClick();
     void FirstTestButtonClick();
     void SecondTestButtonClick();
+    // Runs one breath test in its dialog and hands what it gives to ApplyTestOutcome().
+    void runBreathTest(BreathTest test);
+    // Now, as the program's clock tells it.
+    QDateTime now() const;
+    void showWaitTime(int elapsedSeconds);
+    void bringForward();
 
     void LoadAct();
     void LoadMedics();
@@ -131,6 +144,11 @@ private:
     QString FFirstResult;
     QString FSecondResult;
     QString FFirstSerial;
+    int FFloatMinutes = 0;
+    int FFloatCountdown = 0;
+    QDateTime FWaitStart; // where the wait display counts from
+    QTimer* WaitTimeTimer = nullptr;
+    bool FRaised = false; // the window is brought forward once per act
     QString FMedicName;
     QString FMedicPosition;
     QString FMedicInfo;

@@ -1,0 +1,594 @@
+// The two breath tests of an act run through the real breath-test dialog over a real pseudo-terminal: what
+// the act keeps of an accepted, refused or cancelled test, the captions meanwhile, a port that does not
+// open, the wait display with its colours and the raise of the window, and a new act from its first
+// keystroke to a finished save.
+#include "ActWindowFixture.h"
+#include "device/BreathPrintout.h"
+#include "device/ModalRunner.h"
+#include "device/PseudoTerminal.h"
+#include "device/Rejectinfounit.h"
+#include "device/SerialLine.h"
+#include "device/Testunit.h"
+
+#include <QIcon>
+#include <QImage>
+
+using BreathTest = TEditForm::BreathTest;
+
+namespace {
+
+const QString Received = QStringLiteral("РЕЗУЛЬТАТЫ ПОЛУЧЕНЫ");
+const QString Question = QStringLiteral("Сохранить результаты тестирования?");
+const QString NotDone = QStringLiteral("не проводилось");
+const QString Refusal = QStringLiteral("ОТКАЗ: ");
+const QString Caption = Patient + QStringLiteral(" (№57)");
+
+const QColor Early(61, 135, 255);
+const QColor Due(0, 128, 0);
+const QColor Late(255, 99, 94);
+
+QString fullText(const QString& time, const QString& serial, const QString& result)
+{
+    return time + QStringLiteral(", Lion Alcolmeter SD-400 №") + serial
+        + QStringLiteral(", дата поверки: 14.03.2016, погрешность: ±0.048 мг/л, результат: ") + result;
+}
+
+QString shortText(const QString& time, const QString& serial, const QString& result)
+{
+    return time + QStringLiteral(", Lion Alcolmeter SD-400 №") + serial + QStringLiteral(", ") + result;
+}
+
+// The first printout of every test here, and its texts.
+const QByteArray FirstPrintout = BreathPrintout().setSerial("123456D").setResult("0.35").setTestTime("12:40").build();
+const QString DeviceFull = fullText(QStringLiteral("12:40"), QStringLiteral("123456D"), QStringLiteral("0.35 мг/л"));
+const QString DeviceShort = shortText(QStringLiteral("12:40"), QStringLiteral("123456D"), QStringLiteral("0.35 мг/л"));
+
+QByteArray secondPrintout(const QByteArray& serial)
+{
+    return BreathPrintout().setSerial(serial).setResult("0.30").setTestTime("13:02").build();
+}
+
+// What the act window showed while its breath-test dialog was up.
+struct Seen
+{
+    bool shown = false;
+    QString dialogCaption;
+    QString patient;
+    QString actCaption;
+    QString menuText;
+};
+
+QPushButton* testButton(TEditForm* act, BreathTest test)
+{
+    return child<QPushButton>(act, test == BreathTest::First ? "FirstTestButton" : "SecondTestButton");
+}
+
+// Presses the act's test button and plays script on the breath-test dialog it opens.
+Seen runTest(Journal& j, TEditForm* act, BreathTest test, const std::function<void(TTestForm&)>& script)
+{
+    Seen seen;
+    whenModal<TTestForm>(act, [&](TTestForm& dialog) {
+        seen.shown = true;
+        seen.dialogCaption = dialog.windowTitle();
+        seen.patient = dialog.findChild<QLineEdit*>(QStringLiteral("PatientEdit"))->text();
+        seen.actCaption = act->windowTitle();
+        seen.menuText = j.item(act)->text();
+        script(dialog);
+    });
+    testButton(act, test)->click();
+    return seen;
+}
+
+// The instrument prints; once the dialog shows the values, they are kept with "Сохранить".
+void printAndAccept(PseudoTerminal& pty, TTestForm& dialog, const QByteArray& printout)
+{
+    QVERIFY(pty.send(printout, 64));
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.findChild<QLineEdit*>(QStringLiteral("StatusEdit"))->text(), Received, 10000);
+    dialog.findChild<QPushButton*>(QStringLiteral("SaveButton"))->click();
+}
+
+void refuse(TTestForm& dialog, const QString& reason)
+{
+    whenModal<TRejectInfoForm>(&dialog, [reason](TRejectInfoForm& refusal) {
+        refusal.findChild<QLineEdit*>(QStringLiteral("RejectInfoEdit"))->setText(reason);
+        refusal.findChild<QPushButton*>(QStringLiteral("SaveButton"))->click();
+    });
+    dialog.findChild<QPushButton*>(QStringLiteral("IgnoreButton"))->click();
+}
+
+QStringList hints(TEditForm* act, const char* label, const char* edit)
+{
+    return { child<QLabel>(act, label)->toolTip(), child<QLineEdit>(act, edit)->toolTip() };
+}
+
+bool waitShown(TEditForm* act)
+{
+    const bool label = child<QLabel>(act, "WaitLabel")->isVisible();
+    const bool time = child<QLabel>(act, "WaitTimeLabel")->isVisible();
+    if (label != time)
+        QTest::qFail("the two labels of the wait display differ", __FILE__, __LINE__);
+    return label && time;
+}
+
+QTimer* waitTimer(TEditForm* act)
+{
+    return child<QTimer>(act, "WaitTimeTimer");
+}
+
+// Closes an act without saving it.
+void discard(Journal& j, TEditForm* act)
+{
+    j.boxes.expect(child<QPushButton>(act, "SaveButton")->isEnabled() ? MessageBoxes::No : MessageBoxes::Yes);
+    act->close();
+}
+
+} // namespace
+
+class TestBreathTests : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init() { TestEnvironment::clearSettings(); }
+
+    void bothTestsAccepted_data();
+    void bothTestsAccepted();
+    void refusals_data();
+    void refusals();
+    void cancelledTest_data();
+    void cancelledTest();
+    void portCannotBeOpened_data();
+    void portCannotBeOpened();
+    void waitDisplay_data();
+    void waitDisplay();
+    void newActThroughBothTestsToSave();
+
+private:
+    // A journal whose settings point both test ports at the pseudo-terminal, and a new act with a number.
+    TEditForm* numberedAct(Journal& j, const PseudoTerminal& pty, int autoFloatTime = 15);
+};
+
+void TestBreathTests::initTestCase()
+{
+    TestEnvironment::setUp();
+    quietOffscreenPlatform();
+}
+
+TEditForm* TestBreathTests::numberedAct(Journal& j, const PseudoTerminal& pty, int autoFloatTime)
+{
+    j.db->exec(QStringLiteral("UPDATE Setup SET COMPort=?, COMPort2=?, AutoFloatTime=?"),
+               { pty.path(), pty.path(), autoFloatTime });
+    j.make();
+    TEditForm* act = j.newAct();
+    if (act)
+        type(child<QLineEdit>(act, "PatientEdit"), Patient);
+    return act;
+}
+
+// Accepted tests with one breathalyzer and with two: the second result loses the device details only when
+// the first result already has them. The captions follow each test while its dialog is up.
+void TestBreathTests::bothTestsAccepted_data()
+{
+    QTest::addColumn<QByteArray>("secondSerial");
+    QTest::addColumn<bool>("storedShort");
+
+    QTest::newRow("same breathalyzer") << QByteArray("123456D") << true;
+    QTest::newRow("another breathalyzer") << QByteArray("654321D") << false;
+}
+
+void TestBreathTests::bothTestsAccepted()
+{
+    QFETCH(QByteArray, secondSerial);
+    QFETCH(bool, storedShort);
+
+    PseudoTerminal pty;
+    QVERIFY(pty.isValid());
+    Journal j;
+    ModalWatchdog watchdog;
+    TEditForm* act = numberedAct(j, pty);
+    QVERIFY(act);
+    auto* first = testButton(act, BreathTest::First);
+    auto* second = testButton(act, BreathTest::Second);
+    QVERIFY(first->isEnabled());
+    QVERIFY(!second->isEnabled());
+    QCOMPARE(act->windowTitle(), Caption);
+    // Each button has its picture, and another one while it cannot be pressed.
+    for (QPushButton* button : { first, second }) {
+        QVERIFY(!button->icon().isNull());
+        QVERIFY(button->icon().pixmap(16, QIcon::Normal).toImage()
+                != button->icon().pixmap(16, QIcon::Disabled).toImage());
+    }
+
+    const Seen one = runTest(j, act, BreathTest::First, [&](TTestForm& d) { printAndAccept(pty, d, FirstPrintout); });
+    QVERIFY(!watchdog.fired);
+    QVERIFY(one.shown);
+    QCOMPARE(one.dialogCaption, QStringLiteral("Первое исследование"));
+    QCOMPARE(one.patient, Patient);
+    QCOMPARE(one.actCaption, QStringLiteral("Первое исследование: ") + Patient);
+    QCOMPARE(one.menuText, one.actCaption);
+    QCOMPARE(act->windowTitle(), Caption);
+    QCOMPARE(j.item(act)->text(), Caption);
+    QVERIFY(act->findChildren<TTestForm*>().isEmpty());
+
+    QCOMPARE(act->firstResult(), DeviceFull);
+    QCOMPARE(act->firstSerial(), QStringLiteral("123456D"));
+    QCOMPARE(child<QLineEdit>(act, "FirstResultEdit")->text(), DeviceShort);
+    QCOMPARE(hints(act, "FirstResultLabel", "FirstResultEdit"), (QStringList{ DeviceFull, DeviceFull }));
+    QVERIFY(act->secondResult().isEmpty());
+    QVERIFY(!first->isEnabled());
+    QVERIFY(second->isEnabled());
+    QVERIFY(waitShown(act));
+    QVERIFY(waitTimer(act)->isActive());
+    QCOMPARE(act->floatMinutes(), 15);
+    QCOMPARE(act->floatCountdown(), 15 * 60);
+    QVERIFY(!child<QPushButton>(act, "SaveButton")->isEnabled());
+
+    const Seen two = runTest(j, act, BreathTest::Second,
+                             [&](TTestForm& d) { printAndAccept(pty, d, secondPrintout(secondSerial)); });
+    QVERIFY(!watchdog.fired);
+    QVERIFY(two.shown);
+    QCOMPARE(two.dialogCaption, QStringLiteral("Второе иследование"));
+    QCOMPARE(two.patient, Patient);
+    QCOMPARE(two.actCaption, QStringLiteral("Второе исследование: ") + Patient);
+    QCOMPARE(two.menuText, two.actCaption);
+    QCOMPARE(act->windowTitle(), Caption);
+    QCOMPARE(j.item(act)->text(), Caption);
+
+    const QString serial = QString::fromLatin1(secondSerial);
+    const QString full = fullText(QStringLiteral("13:02"), serial, QStringLiteral("0.30 мг/л"));
+    const QString brief = shortText(QStringLiteral("13:02"), serial, QStringLiteral("0.30 мг/л"));
+    QCOMPARE(act->secondResult(), storedShort ? brief : full);
+    QCOMPARE(act->firstResult(), DeviceFull);
+    QCOMPARE(child<QLineEdit>(act, "SecondResultEdit")->text(), brief);
+    QCOMPARE(hints(act, "SecondResultLabel", "SecondResultEdit"), (QStringList{ full, full }));
+    QVERIFY(!first->isEnabled());
+    QVERIFY(!second->isEnabled());
+    QVERIFY(!waitShown(act));
+    QVERIFY(!waitTimer(act)->isActive());
+    QVERIFY(j.boxes.asked().isEmpty());
+
+    discard(j, act);
+    QCOMPARE(j.boxes.pending(), 0);
+}
+
+// A refused first test ends the tests; a refused second one ends the wait.
+void TestBreathTests::refusals_data()
+{
+    QTest::addColumn<bool>("firstRefused");
+    QTest::newRow("first refused") << true;
+    QTest::newRow("second refused") << false;
+}
+
+void TestBreathTests::refusals()
+{
+    QFETCH(bool, firstRefused);
+
+    PseudoTerminal pty;
+    QVERIFY(pty.isValid());
+    Journal j;
+    ModalWatchdog watchdog;
+    TEditForm* act = numberedAct(j, pty);
+    QVERIFY(act);
+    const QString reason = QStringLiteral("не может выдохнуть");
+
+    if (firstRefused) {
+        QVERIFY(runTest(j, act, BreathTest::First, [&](TTestForm& d) { refuse(d, reason); }).shown);
+        QCOMPARE(act->firstResult(), Refusal + reason);
+        QCOMPARE(child<QLineEdit>(act, "FirstResultEdit")->text(), reason);
+        QCOMPARE(hints(act, "FirstResultLabel", "FirstResultEdit"),
+                 (QStringList{ Refusal + reason, Refusal + reason }));
+        QCOMPARE(act->secondResult(), NotDone);
+        QCOMPARE(child<QLineEdit>(act, "SecondResultEdit")->text(), NotDone);
+        QCOMPARE(hints(act, "SecondResultLabel", "SecondResultEdit"), (QStringList{ NotDone, NotDone }));
+    } else {
+        QVERIFY(runTest(j, act, BreathTest::First, [&](TTestForm& d) { printAndAccept(pty, d, FirstPrintout); }).shown);
+        QVERIFY(waitShown(act));
+        QVERIFY(runTest(j, act, BreathTest::Second, [&](TTestForm& d) { refuse(d, reason); }).shown);
+        QCOMPARE(act->firstResult(), DeviceFull);
+        QCOMPARE(act->secondResult(), Refusal + reason);
+        QCOMPARE(child<QLineEdit>(act, "SecondResultEdit")->text(), reason);
+        QCOMPARE(hints(act, "SecondResultLabel", "SecondResultEdit"),
+                 (QStringList{ Refusal + reason, Refusal + reason }));
+        QVERIFY(!waitTimer(act)->isActive());
+    }
+    QVERIFY(!watchdog.fired);
+    QCOMPARE(act->windowTitle(), Caption);
+    QVERIFY(!testButton(act, BreathTest::First)->isEnabled());
+    QVERIFY(!testButton(act, BreathTest::Second)->isEnabled());
+    QVERIFY(!waitShown(act));
+    QVERIFY(j.boxes.asked().isEmpty());
+
+    // With both results there the findings alone decide the Save button.
+    fillFindings(act, false);
+    QVERIFY(child<QPushButton>(act, "SaveButton")->isEnabled());
+    discard(j, act);
+    QCOMPARE(j.boxes.pending(), 0);
+}
+
+// The dialog cancelled, before or after a printout: only "Yes" to its question hands the values over;
+// otherwise the act stays as it was and the test can be run again.
+void TestBreathTests::cancelledTest_data()
+{
+    QTest::addColumn<bool>("withRecord");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("taken");
+
+    QTest::newRow("before a printout") << false << int(MessageBoxes::NoButton) << false;
+    QTest::newRow("after a printout, Yes") << true << int(MessageBoxes::Yes) << true;
+    QTest::newRow("after a printout, No") << true << int(MessageBoxes::No) << false;
+    QTest::newRow("after a printout, Cancel then No") << true << int(MessageBoxes::Cancel) << false;
+}
+
+void TestBreathTests::cancelledTest()
+{
+    QFETCH(bool, withRecord);
+    QFETCH(int, answer);
+    QFETCH(bool, taken);
+
+    PseudoTerminal pty;
+    QVERIFY(pty.isValid());
+    Journal j;
+    ModalWatchdog watchdog;
+    TEditForm* act = numberedAct(j, pty);
+    QVERIFY(act);
+
+    bool stayedOpen = false;
+    const Seen seen = runTest(j, act, BreathTest::First, [&](TTestForm& d) {
+        auto* cancel = d.findChild<QPushButton*>(QStringLiteral("CancelButton"));
+        if (withRecord) {
+            QVERIFY(pty.send(FirstPrintout, 64));
+            QTRY_COMPARE_WITH_TIMEOUT(d.findChild<QLineEdit*>(QStringLiteral("StatusEdit"))->text(), Received, 10000);
+            j.boxes.expect(MessageBoxes::Button(answer), Question);
+        }
+        cancel->click();
+        if (answer == MessageBoxes::Cancel) {
+            stayedOpen = d.isVisible();
+            j.boxes.expect(MessageBoxes::No, Question);
+            cancel->click();
+        }
+    });
+    QVERIFY(!watchdog.fired);
+    QVERIFY(seen.shown);
+    QCOMPARE(j.boxes.pending(), 0);
+    QCOMPARE(stayedOpen, answer == MessageBoxes::Cancel);
+    QCOMPARE(act->windowTitle(), Caption);
+    QCOMPARE(j.item(act)->text(), Caption);
+    QVERIFY(act->findChildren<TTestForm*>().isEmpty());
+
+    if (taken) {
+        QCOMPARE(act->firstResult(), DeviceFull);
+        QCOMPARE(child<QLineEdit>(act, "FirstResultEdit")->text(), DeviceShort);
+        QVERIFY(testButton(act, BreathTest::Second)->isEnabled());
+        QVERIFY(waitShown(act));
+    } else {
+        QVERIFY(act->firstResult().isEmpty());
+        QVERIFY(child<QLineEdit>(act, "FirstResultEdit")->text().isEmpty());
+        QVERIFY(child<QLineEdit>(act, "FirstResultEdit")->toolTip().isEmpty());
+        QVERIFY(testButton(act, BreathTest::First)->isEnabled());
+        QVERIFY(!testButton(act, BreathTest::Second)->isEnabled());
+        QVERIFY(!waitShown(act));
+
+        // Run again, this time to the end.
+        QVERIFY(runTest(j, act, BreathTest::First, [&](TTestForm& d) { printAndAccept(pty, d, FirstPrintout); }).shown);
+        QCOMPARE(act->firstResult(), DeviceFull);
+        QVERIFY(testButton(act, BreathTest::Second)->isEnabled());
+    }
+    discard(j, act);
+    QCOMPARE(j.boxes.pending(), 0);
+}
+
+// A port that does not open: the dialog's own warning and nothing else; the act, its caption and its
+// buttons stay as they were.
+void TestBreathTests::portCannotBeOpened_data()
+{
+    QTest::addColumn<bool>("second");
+    QTest::addColumn<bool>("held");
+
+    QTest::newRow("first test, no such port") << false << false;
+    QTest::newRow("first test, port held by another program") << false << true;
+    QTest::newRow("second test, no such port") << true << false;
+    QTest::newRow("second test, port held by another program") << true << true;
+}
+
+void TestBreathTests::portCannotBeOpened()
+{
+    QFETCH(bool, second);
+    QFETCH(bool, held);
+
+    PseudoTerminal pty;
+    QVERIFY(pty.isValid());
+    Journal j;
+    ModalWatchdog watchdog;
+    TEditForm* act = numberedAct(j, pty);
+    QVERIFY(act);
+    if (second)
+        act->ApplyTestOutcome(BreathTest::First,
+                              BreathTestOutcome::accepted(DeviceFull, DeviceShort, QStringLiteral("123456D")));
+
+    SerialLine other;
+    if (held)
+        QVERIFY(other.open(pty.path()));
+    else
+        j.db->exec(QStringLiteral("UPDATE Setup SET COMPort=?, COMPort2=?"),
+                   { QStringLiteral("/nonexistent/COM7"), QStringLiteral("/nonexistent/COM8") });
+
+    const QString firstBefore = act->firstResult();
+    const bool firstEnabled = testButton(act, BreathTest::First)->isEnabled();
+    const bool secondEnabled = testButton(act, BreathTest::Second)->isEnabled();
+    const bool waiting = waitShown(act);
+    QString captionAtBox;
+    j.boxes.onShow = [&](const MessageBoxes::Request&) { captionAtBox = act->windowTitle(); };
+    j.boxes.expect(MessageBoxes::Ok, QStringLiteral("Ошибка открытия COM порта!"));
+    testButton(act, second ? BreathTest::Second : BreathTest::First)->click();
+
+    QVERIFY(!watchdog.fired);
+    QCOMPARE(j.boxes.asked().size(), 1);
+    const MessageBoxes::Request& box = j.boxes.asked().first();
+    QCOMPARE(box.caption, QStringLiteral("Внимание!"));
+    QCOMPARE(box.icon, MessageBoxes::Icon::Warning);
+    QCOMPARE(box.parent, static_cast<QWidget*>(act));
+    QCOMPARE(captionAtBox, Caption);
+    QVERIFY(act->findChildren<TTestForm*>().isEmpty());
+    QCOMPARE(act->windowTitle(), Caption);
+    QCOMPARE(j.item(act)->text(), Caption);
+    QCOMPARE(act->firstResult(), firstBefore);
+    QVERIFY(act->secondResult().isEmpty());
+    QCOMPARE(testButton(act, BreathTest::First)->isEnabled(), firstEnabled);
+    QCOMPARE(testButton(act, BreathTest::Second)->isEnabled(), secondEnabled);
+    QCOMPARE(waitShown(act), waiting);
+    if (held)
+        QVERIFY(other.isOpen());
+
+    j.boxes.onShow = nullptr;
+    discard(j, act);
+    QCOMPARE(j.boxes.pending(), 0);
+}
+
+// The time since the first test, moved on by the program's clock: its colour by the minutes, and the
+// window brought back once when the waiting time of the settings is over (never with "Нет").
+void TestBreathTests::waitDisplay_data()
+{
+    QTest::addColumn<int>("autoFloatTime");
+    QTest::newRow("15 minutes") << 15;
+    QTest::newRow("Нет") << 0;
+}
+
+void TestBreathTests::waitDisplay()
+{
+    QFETCH(int, autoFloatTime);
+
+    PseudoTerminal pty;
+    QVERIFY(pty.isValid());
+    Journal j;
+    TEditForm* act = numberedAct(j, pty, autoFloatTime);
+    QVERIFY(act);
+    QTimer* timer = waitTimer(act);
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 1000);
+    // The ticks of this test are its own.
+    timer->stop();
+    auto* time = child<QLabel>(act, "WaitTimeLabel");
+    const auto colour = [time] { return time->palette().color(QPalette::WindowText); };
+
+    // Before the first test the count goes on unseen.
+    j.clock.set(Started.addSecs(125));
+    act->WaitTimeTimerTimer();
+    QVERIFY(!waitShown(act));
+
+    const QDateTime tested = Started.addSecs(300);
+    j.clock.set(tested);
+    act->ApplyTestOutcome(BreathTest::First,
+                          BreathTestOutcome::accepted(DeviceFull, DeviceShort, QStringLiteral("123456D")));
+    QVERIFY(waitShown(act));
+    QVERIFY(timer->isActive());
+    timer->stop();
+    QCOMPARE(time->text(), QStringLiteral("00:00:00"));
+    QCOMPARE(act->floatMinutes(), autoFloatTime);
+    QCOMPARE(act->floatCountdown(), autoFloatTime * 60);
+
+    struct Step
+    {
+        int seconds;
+        const char* text;
+        QColor colour;
+    };
+    const Step steps[] = {
+        { 1, "00:00:01", Early },
+        { 14 * 60 + 59, "00:14:59", Early },
+        { 15 * 60, "00:15:00", Due },
+        { 15 * 60 + 1, "00:15:01", Due },
+        { 19 * 60 + 59, "00:19:59", Due },
+        { 20 * 60, "00:20:00", Late },
+        { 3599, "00:59:59", Late },
+        { 3600, "01:00:00", Early },
+        { 3600 + 15 * 60, "01:15:00", Due },
+        { 11 * 3600 + 21 * 60 + 7, "11:21:07", Late },
+    };
+    act->showMinimized();
+    QVERIFY(act->isMinimized());
+    int raises = 0;
+    for (const Step& step : steps) {
+        j.clock.set(tested.addSecs(step.seconds));
+        act->WaitTimeTimerTimer();
+        const QByteArray at = QByteArray(step.text);
+        QVERIFY2(time->text() == QLatin1String(step.text), at.constData());
+        QVERIFY2(colour() == step.colour, at.constData());
+        QVERIFY2(act->floatCountdown() == autoFloatTime * 60 - step.seconds, at.constData());
+        if (!act->isMinimized()) {
+            ++raises;
+            QVERIFY2(autoFloatTime > 0 && step.seconds == autoFloatTime * 60, at.constData());
+            // Minimised again: it must stay so from now on.
+            act->showMinimized();
+        }
+    }
+    QCOMPARE(raises, autoFloatTime > 0 ? 1 : 0);
+
+    // The clock set back and past the moment again: still only the one raise.
+    j.clock.set(tested.addSecs(60));
+    act->WaitTimeTimerTimer();
+    j.clock.set(tested.addSecs(16 * 60));
+    act->WaitTimeTimerTimer();
+    QVERIFY(act->isMinimized());
+
+    act->showNormal();
+    act->ApplyTestOutcome(BreathTest::Second, BreathTestOutcome::refusal(QStringLiteral("устал")));
+    QVERIFY(!waitShown(act));
+    QVERIFY(!timer->isActive());
+    discard(j, act);
+    QCOMPARE(j.boxes.pending(), 0);
+}
+
+// From the first letter of the name through both tests on the instrument to a finished save: the row in
+// Acts holds both result texts.
+void TestBreathTests::newActThroughBothTestsToSave()
+{
+    PseudoTerminal pty;
+    QVERIFY(pty.isValid());
+    Journal j;
+    ModalWatchdog watchdog;
+    j.db->exec(QStringLiteral("UPDATE Setup SET COMPort=?, COMPort2=?, AutoFloatTime=15"), { pty.path(), pty.path() });
+    j.make();
+    QPointer<TEditForm> act = j.newAct();
+    QVERIFY(act);
+    auto* patient = child<QLineEdit>(act, "PatientEdit");
+    QVERIFY(!testButton(act, BreathTest::First)->isEnabled());
+    keyClicks(patient, Patient.left(1));
+    QCOMPARE(act->number(), 57);
+    QVERIFY(testButton(act, BreathTest::First)->isEnabled());
+    keyClicks(patient, Patient.mid(1));
+    fillFindings(act, true);
+
+    QVERIFY(runTest(j, act, BreathTest::First, [&](TTestForm& d) { printAndAccept(pty, d, FirstPrintout); }).shown);
+    auto* save = child<QPushButton>(act, "SaveButton");
+    QVERIFY(!save->isEnabled());
+    j.clock.set(Started.addSecs(16 * 60));
+    QVERIFY(runTest(j, act, BreathTest::Second, [&](TTestForm& d) {
+                printAndAccept(pty, d, secondPrintout("123456D"));
+            }).shown);
+    QVERIFY(!watchdog.fired);
+    QVERIFY(save->isEnabled());
+    QCOMPARE(save->text(), QStringLiteral("Отложить"));
+    child<QComboBox>(act, "ResultComboBox")->setCurrentIndex(1);
+    QCOMPARE(save->text(), QStringLiteral("Сохранить"));
+
+    j.clock.set(Finished);
+    save->click();
+    QVERIFY(j.boxes.asked().isEmpty());
+    QTRY_VERIFY(!act);
+
+    QCOMPARE(j.count(QStringLiteral("SELECT COUNT(*) FROM Acts")), 1);
+    QSqlQuery q = j.db->run(QStringLiteral("SELECT ID FROM Acts"));
+    QVERIFY(q.next());
+    const QVariantMap row = actRow(*j.db, q.value(0).toLongLong());
+    QCOMPARE(row.value(QStringLiteral("Number")).toInt(), 57);
+    QCOMPARE(row.value(QStringLiteral("Patient")).toString(), Patient);
+    QCOMPARE(row.value(QStringLiteral("FirstResult")).toString(), DeviceFull);
+    QCOMPARE(row.value(QStringLiteral("SecondResult")).toString(),
+             shortText(QStringLiteral("13:02"), QStringLiteral("123456D"), QStringLiteral("0.30 мг/л")));
+    QCOMPARE(row.value(QStringLiteral("Result")).toString(), QStringLiteral("Установлено состояние опьянения"));
+    QCOMPARE(row.value(QStringLiteral("ResultVal")).toInt(), 1);
+    QCOMPARE(row.value(QStringLiteral("EndTime")).toDateTime(), Finished);
+}
+
+QTEST_MAIN(TestBreathTests)
+#include "tst_breathtests.moc"
