@@ -1,9 +1,11 @@
 // zelkavo-admin: the administrator's companion to the program. It makes journal databases: an empty one
 // for a new installation and filled ones for demonstrations and benchmarks; and it checks the
-// breathalyzer's line: listening to a port as the breath-test dialog does, or playing the instrument.
+// breathalyzer's line: listening to a port as the breath-test dialog does, or playing the instrument; and it
+// renders an act to PDF or checks a report template as the program's report engine reads it.
 
 #include "DatabaseCommands.h"
 #include "DeviceCommands.h"
+#include "ReportCommands.h"
 
 #include "BuildConfig.h"
 #include "db/DbError.h"
@@ -11,11 +13,13 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <QTime>
 
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -455,21 +459,125 @@ int device(const QStringList& args)
     return command.usageError(QStringLiteral("unknown command 'device %1'").arg(name));
 }
 
+int reportAct(const QStringList& args)
+{
+    Command command(QStringLiteral("report act"), QStringLiteral("[options] --db PATH --id N --out FILE.pdf"),
+                    QStringLiteral("Renders the act with this ID as the program prints it: the settings row gives\n"
+                                   "the organisation's name, address and licence and the template (ReportName\n"
+                                   "with the extension \".fr3\", from the program's folder), and the act is\n"
+                                   "written as PDF with its fonts embedded."));
+    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("The journal database file."),
+                                      QStringLiteral("PATH"));
+    const QCommandLineOption idOption(QStringLiteral("id"), QStringLiteral("The act's ID."), QStringLiteral("N"));
+    const QCommandLineOption templateOption(QStringLiteral("template"),
+                                            QStringLiteral("This template instead of the one the settings name."),
+                                            QStringLiteral("FILE"));
+    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("The PDF file to write."),
+                                       QStringLiteral("FILE.pdf"));
+    command.parser.addOptions({ dbOption, idOption, templateOption, outOption });
+    int exitCode = 0;
+    if (!command.parse(args, exitCode))
+        return exitCode;
+    if (command.wantsHelp())
+        return command.showHelp();
+    if (!command.parser.positionalArguments().isEmpty())
+        return command.usageError(
+            QStringLiteral("unexpected argument '%1'").arg(command.parser.positionalArguments().first()));
+    for (const QCommandLineOption* required : { &dbOption, &idOption, &outOption }) {
+        if (command.parser.value(*required).isEmpty())
+            return command.usageError(QStringLiteral("missing --%1").arg(required->names().first()));
+    }
+    ReportCommands::ActOptions options;
+    options.database = command.parser.value(dbOption);
+    options.id = wholeNumber(command, idOption, 0, std::numeric_limits<int>::max(), exitCode);
+    if (options.id < 0)
+        return exitCode;
+    options.templatePath = command.parser.value(templateOption);
+    options.output = command.parser.value(outOption);
+    return guarded([&options] {
+        const QString used = ReportCommands::act(options);
+        out() << "Wrote " << QDir::toNativeSeparators(options.output) << " from " << QDir::toNativeSeparators(used)
+              << '\n';
+        out().flush();
+    });
+}
+
+int reportCheck(const QStringList& args)
+{
+    Command command(QStringLiteral("report check"), QStringLiteral("[options] FILE"),
+                    QStringLiteral("Loads a report template and prints what the report engine understood: pages\n"
+                                   "with paper and margins, bands, objects by kind, variables, data sets, and\n"
+                                   "everything it passes over. Ends with an error when the file cannot be read."));
+    command.parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The template (*.fr3, *.frx)."));
+    int exitCode = 0;
+    if (!command.parse(args, exitCode))
+        return exitCode;
+    if (command.wantsHelp())
+        return command.showHelp();
+    const QStringList positional = command.parser.positionalArguments();
+    if (positional.isEmpty() || positional.first().isEmpty())
+        return command.usageError(QStringLiteral("missing FILE"));
+    if (positional.size() > 1)
+        return command.usageError(QStringLiteral("unexpected argument '%1'").arg(positional.at(1)));
+    const QString path = positional.first();
+    return guarded([&path] { ReportCommands::check(path, out()); });
+}
+
+int report(const QStringList& args)
+{
+    Command command(QStringLiteral("report"), QStringLiteral("[options] COMMAND [arguments]"),
+                    QStringLiteral("Report commands:\n"
+                                   "  act --db PATH --id N --out FILE.pdf   render an act to PDF\n"
+                                   "  check FILE                            show what the engine reads in a template\n"
+                                   "Run 'zelkavo-admin report COMMAND --help' for a command's options."));
+    command.parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("act or check."));
+    command.parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    int exitCode = 0;
+    if (!command.parse(args, exitCode))
+        return exitCode;
+    const QStringList positional = command.parser.positionalArguments();
+    if (positional.isEmpty()) {
+        if (command.wantsHelp())
+            return command.showHelp();
+        return command.usageError(QStringLiteral("missing command: act or check"));
+    }
+    const QString name = positional.first();
+    const QStringList rest = positional.mid(1);
+    if (name == QLatin1String("act"))
+        return reportAct(rest);
+    if (name == QLatin1String("check"))
+        return reportCheck(rest);
+    return command.usageError(QStringLiteral("unknown command 'report %1'").arg(name));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Laying out a report measures text, which needs the GUI platform; a server without a display has
+    // the offscreen one.
+    const bool reportCommand = argc > 1 && qstrcmp(argv[1], "report") == 0;
+    if (reportCommand && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app;
+    if (reportCommand)
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QLatin1String(ProgramName));
     QCoreApplication::setApplicationVersion(QLatin1String(ZELKAVO_VERSION_TEXT));
 
     Command command(QString(), QStringLiteral("[options] COMMAND [arguments]"),
-                    QStringLiteral("Administers the journal databases of Zelkavo and checks its breathalyzer line.\n\n"
+                    QStringLiteral("Administers the journal databases of Zelkavo, checks its breathalyzer line and\n"
+                                   "renders its reports.\n\n"
                                    "Commands:\n"
                                    "  db init PATH            create a new, empty journal database\n"
                                    "  db demo PATH --acts N   create a journal filled with N demonstration acts\n"
                                    "  device listen PORT      print the breathalyzer's printouts arriving on PORT\n"
-                                   "  device simulate PORT    play the breathalyzer: send one printout to PORT\n\n"
+                                   "  device simulate PORT    play the breathalyzer: send one printout to PORT\n"
+                                   "  report act --db PATH --id N --out FILE.pdf\n"
+                                   "                          render an act to PDF as the program prints it\n"
+                                   "  report check FILE       show what the report engine reads in a template\n\n"
                                    "Run 'zelkavo-admin COMMAND --help' (for example 'zelkavo-admin db demo --help')\n"
                                    "for a command's options."));
     const QCommandLineOption version = command.parser.addVersionOption();
@@ -492,5 +600,7 @@ int main(int argc, char* argv[])
         return db(positional.mid(1));
     if (positional.first() == QLatin1String("device"))
         return device(positional.mid(1));
+    if (positional.first() == QLatin1String("report"))
+        return report(positional.mid(1));
     return command.usageError(QStringLiteral("unknown command '%1'").arg(positional.first()));
 }

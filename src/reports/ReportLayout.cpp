@@ -188,7 +188,9 @@ public:
             const QFont font = toQFont(spec);
             QTextLayout probe(QStringLiteral("X"), font);
             probe.beginLayout();
-            const qreal height = probe.createLine().height();
+            QTextLine line = probe.createLine();
+            line.setLineWidth(1e6); // a line has its height only once laid out
+            const qreal height = line.height();
             probe.endLayout();
             it = m_entries.insert(key, Entry{ font, QFontMetricsF(font), height });
         }
@@ -831,7 +833,9 @@ private:
         const bool sideways = o.rotation == 90 || o.rotation == 270;
         const qreal localWidth = sideways ? o.geometry.height() : o.geometry.width();
         p.block = layoutText(plain, runs, o, qMax<qreal>(1, localWidth - 2 * o.gapX), m_fonts);
-        if (stretch && o.stretchMode == StretchMode::ActualHeight && !sideways)
+        // A memo that takes the band's height grows with its own text as well: a row whose cells all do
+        // so is as tall as its tallest cell.
+        if (stretch && o.stretchMode != StretchMode::DontStretch && !sideways)
             p.rect.setHeight(qMax(o.geometry.height(), p.block.height + 2 * o.gapY));
         return p;
     }

@@ -1,0 +1,377 @@
+#include "support/TestEnvironment.h"
+
+#include "db/Database.h"
+#include "db/Query.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out, err;
+};
+
+Run runProgram(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    Run r;
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit) {
+        p.kill();
+        p.waitForFinished();
+        r.err = QStringLiteral("%1 did not finish").arg(program);
+        return r;
+    }
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// Where each of texts first appears in text after the previous one; -1 for the first missing.
+int missingInOrder(const QString& text, const QStringList& texts)
+{
+    qsizetype from = 0;
+    for (int i = 0; i < texts.size(); ++i) {
+        const qsizetype at = text.indexOf(texts.at(i), from);
+        if (at < 0)
+            return i;
+        from = at + texts.at(i).size();
+    }
+    return -1;
+}
+
+// pdftotext -layout breaks lines and pads them with blanks: compare texts as runs of words.
+QString words(const QString& text)
+{
+    return text.simplified();
+}
+
+const QStringList FindingColumns = {
+    QStringLiteral("Patient"),
+    QStringLiteral("Birthday"),
+    QStringLiteral("HomeAddress"),
+    QStringLiteral("FromInfo"),
+    QStringLiteral("Reason"),
+    QStringLiteral("Place"),
+    QStringLiteral("DoctorName"),
+    QStringLiteral("DoctorInfo"),
+    QStringLiteral("Appearance"),
+    QStringLiteral("Claim"),
+    QStringLiteral("Mental"),
+    QStringLiteral("Schulte"),
+    QStringLiteral("VegetativeReaction"),
+    QStringLiteral("Pupils"),
+    QStringLiteral("LightReaction"),
+    QStringLiteral("Sclera"),
+    QStringLiteral("Nystagm"),
+    QStringLiteral("Motion"),
+    QStringLiteral("Speech"),
+    QStringLiteral("Step"),
+    QStringLiteral("Stability"),
+    QStringLiteral("Accuracy"),
+    QStringLiteral("Taschen"),
+    QStringLiteral("Nerves"),
+    QStringLiteral("LastDrink"),
+    QStringLiteral("FirstResult"),
+    QStringLiteral("SecondResult"),
+    QStringLiteral("BioTime"),
+    QStringLiteral("BioResult"),
+    QStringLiteral("OtherResult"),
+    QStringLiteral("Result"),
+};
+
+} // namespace
+
+// zelkavo-admin's report commands run as real processes on real SQLite files, read back with poppler.
+class TestAdminReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void demoActPrintsEveryItemInOrder();
+    void longFindingsArePrintedWhole();
+    void actErrors_data();
+    void actErrors();
+    void checkShippedTemplates_data();
+    void checkShippedTemplates();
+    void checkRefusesBrokenFiles_data();
+    void checkRefusesBrokenFiles();
+
+private:
+    Run admin(const QStringList& args) { return runProgram(m_tool, args); }
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    QString pdfText(const QString& pdf);
+
+    QString m_tool;
+    QString m_templates;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestAdminReport::initTestCase()
+{
+    TestEnvironment::setUp();
+    m_tool = qEnvironmentVariable("ZELKAVO_BINARY_DIR") + QStringLiteral("/tools/zelkavo-admin");
+    QVERIFY2(QFileInfo(m_tool).isExecutable(), qPrintable(m_tool));
+    m_templates = qEnvironmentVariable("ZELKAVO_TEMPLATES");
+    QVERIFY(QFileInfo::exists(m_templates + QStringLiteral("/Jurnal.frx")));
+}
+
+void TestAdminReport::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+QString TestAdminReport::pdfText(const QString& pdf)
+{
+    const Run r = runProgram(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
+    return r.exitCode == 0 ? r.out : QString();
+}
+
+void TestAdminReport::demoActPrintsEveryItemInOrder()
+{
+    const QString db = path(QStringLiteral("demo.mdb"));
+    QCOMPARE(admin({ QStringLiteral("db"), QStringLiteral("demo"), db, QStringLiteral("--acts"), QStringLiteral("40") })
+                 .exitCode,
+             0);
+
+    // The finished act with the most to say.
+    qint64 id = 0;
+    QString organisation;
+    QMap<QString, QString> act;
+    {
+        Database database(QStringLiteral("demo-read"));
+        QVERIFY(database.open(db));
+        Query q(database);
+        q.setSql(
+            QStringLiteral("SELECT * FROM Acts WHERE ResultVal>=0 ORDER BY length(Appearance)+length(Mental)+"
+                           "length(VegetativeReaction)+length(Motion)+length(BioResult)+length(OtherResult) DESC"));
+        q.open();
+        QVERIFY(!q.eof());
+        id = q.asInteger(QStringLiteral("ID"));
+        for (const QString& c : FindingColumns)
+            act[c] = q.asString(c);
+        act[QStringLiteral("Number")] = q.asString(QStringLiteral("Number"));
+        Query s(database);
+        s.setSql(QStringLiteral("SELECT Name FROM Setup"));
+        s.open();
+        organisation = s.asString(QStringLiteral("Name"));
+    }
+    QVERIFY(!organisation.isEmpty());
+
+    // The template the settings name, found beside the program as the program finds it.
+    const QString pdf = path(QStringLiteral("act.pdf"));
+    const Run r = admin({ QStringLiteral("report"), QStringLiteral("act"), QStringLiteral("--db"), db,
+                          QStringLiteral("--id"), QString::number(id), QStringLiteral("--out"), pdf });
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QString::fromUtf8("Акт.fr3")), qPrintable(r.out));
+
+    const QString text = words(pdfText(pdf));
+    QStringList expected{ organisation, QStringLiteral("АКТ"),
+                          QStringLiteral("№ ") + act.value(QStringLiteral("Number")) };
+    const QStringList items = { QStringLiteral("Patient"),
+                                QStringLiteral("Birthday"),
+                                QStringLiteral("HomeAddress"),
+                                QStringLiteral("FromInfo"),
+                                QStringLiteral("Reason"),
+                                QStringLiteral("Place"),
+                                QStringLiteral("DoctorName"),
+                                QStringLiteral("Appearance"),
+                                QStringLiteral("Claim"),
+                                QStringLiteral("Mental"),
+                                QStringLiteral("VegetativeReaction"),
+                                QStringLiteral("Motion"),
+                                QStringLiteral("Nerves"),
+                                QStringLiteral("LastDrink"),
+                                QStringLiteral("FirstResult"),
+                                QStringLiteral("SecondResult"),
+                                QStringLiteral("BioResult"),
+                                QStringLiteral("OtherResult"),
+                                QStringLiteral("Result") };
+    for (const QString& column : items) {
+        const QString value = words(act.value(column));
+        if (!value.isEmpty())
+            expected << value;
+    }
+    const int missing = missingInOrder(text, expected);
+    QVERIFY2(missing < 0,
+             qPrintable(QStringLiteral("not found in order: ") + expected.value(missing) + QLatin1Char('\n') + text));
+    for (int item = 1; item <= 17; ++item)
+        QVERIFY2(text.contains(QStringLiteral(" %1. ").arg(item)), qPrintable(QString::number(item)));
+
+    const Run info = runProgram(QStringLiteral("pdfinfo"), { pdf });
+    QVERIFY(info.out.contains(
+        QStringLiteral("Акт %1 (%2)").arg(act.value(QStringLiteral("Number")), act.value(QStringLiteral("Patient")))));
+    // Every font the act uses travels inside the file.
+    const Run fonts = runProgram(QStringLiteral("pdffonts"), { pdf });
+    QCOMPARE(fonts.exitCode, 0);
+    const QStringList lines = fonts.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    QVERIFY(!lines.isEmpty());
+    for (const QString& line : lines) {
+        const QStringList cols = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QVERIFY2(cols.size() >= 5 && cols.at(cols.size() - 5) == QLatin1String("yes"), qPrintable(line));
+    }
+}
+
+void TestAdminReport::longFindingsArePrintedWhole()
+{
+    const QString db = path(QStringLiteral("long.mdb"));
+    TestEnvironment::createDatabase(db);
+    QStringList lastWords;
+    {
+        Database database(QStringLiteral("long-write"));
+        QVERIFY(database.open(db));
+        database.exec(QStringLiteral("UPDATE Setup SET Name=?, Address=?, License=?"),
+                      { QStringLiteral("ГБУЗ «Больница O'Нила»"), QStringLiteral("г. Энск"),
+                        QStringLiteral("Л041-01 от 01.01.2020") });
+        QStringList columns;
+        QVariantList values;
+        for (int i = 0; i < FindingColumns.size(); ++i) {
+            // Each finding runs over several lines and ends in a word of its own.
+            const QString last = QStringLiteral("конец%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+            lastWords << last;
+            columns << FindingColumns.at(i);
+            values << QStringLiteral("подробно описанное наблюдение врача, ").repeated(14) + last;
+        }
+        columns << QStringLiteral("Number") << QStringLiteral("CreateDate") << QStringLiteral("EndTime")
+                << QStringLiteral("ResultVal");
+        values << 77 << QDateTime(QDate(2026, 3, 14), QTime(9, 5)) << QDateTime(QDate(2026, 3, 14), QTime(10, 40)) << 1;
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i)
+            marks << QStringLiteral("?");
+        database.exec(QStringLiteral("INSERT INTO Acts (%1) VALUES (%2)")
+                          .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                      values);
+    }
+    const QString pdf = path(QStringLiteral("long.pdf"));
+    const Run r = admin({ QStringLiteral("report"), QStringLiteral("act"), QStringLiteral("--db"), db,
+                          QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--template"),
+                          m_templates + QString::fromUtf8("/Акт.fr3"), QStringLiteral("--out"), pdf });
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QString text = words(pdfText(pdf));
+    QVERIFY(text.contains(QStringLiteral("ГБУЗ «Больница O'Нила»")));
+    QCOMPARE(missingInOrder(text, { lastWords.at(0), lastWords.last() }), -1);
+    for (const QString& last : lastWords)
+        QVERIFY2(text.contains(last), qPrintable(last));
+    // Spread over the sheets with the page count at the foot of each.
+    const Run info = runProgram(QStringLiteral("pdfinfo"), { pdf });
+    QVERIFY(info.out.contains(QRegularExpression(QStringLiteral("Pages:\\s+[3-9]"))));
+    QVERIFY(text.contains(QStringLiteral("Лист 1 из ")));
+}
+
+void TestAdminReport::actErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no such act") << QStringList{ QStringLiteral("--id"), QStringLiteral("999") } << 1
+                                 << QStringLiteral("no act with ID 999");
+    QTest::newRow("missing template") << QStringList{ QStringLiteral("--id"), QStringLiteral("1"),
+                                                      QStringLiteral("--template"), QStringLiteral("nowhere.fr3") }
+                                      << 1 << QStringLiteral("cannot load the act template");
+    QTest::newRow("no id") << QStringList{} << 2 << QStringLiteral("missing --id");
+    QTest::newRow("bad id") << QStringList{ QStringLiteral("--id"), QStringLiteral("x") } << 2
+                            << QStringLiteral("--id takes a whole number");
+}
+
+void TestAdminReport::actErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    const QString db = path(QStringLiteral("small.mdb"));
+    QCOMPARE(admin({ QStringLiteral("db"), QStringLiteral("demo"), db, QStringLiteral("--acts"), QStringLiteral("3") })
+                 .exitCode,
+             0);
+    const QString pdf = path(QStringLiteral("out.pdf"));
+    const Run r = admin(QStringList{ QStringLiteral("report"), QStringLiteral("act"), QStringLiteral("--db"), db,
+                                     QStringLiteral("--out"), pdf }
+                        + args);
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(!QFileInfo::exists(pdf));
+}
+
+void TestAdminReport::checkShippedTemplates_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("act") << QString::fromUtf8("Акт.fr3")
+                         << QStringList{ QStringLiteral("210 x 297 mm portrait, margins left 20, right 10, top 10, "
+                                                        "bottom 10 mm"),
+                                         QStringLiteral("report title ActTitle"),
+                                         QStringLiteral("child Item17"),
+                                         QStringLiteral("TfrxMemoView"),
+                                         QStringLiteral("Variables: SetupName, SetupAddress, SetupLicense"),
+                                         QStringLiteral("Data sets referenced: frxMainDBDataset\n"),
+                                         QStringLiteral("Passed over: nothing") };
+    QTest::newRow("journal") << QStringLiteral("Jurnal.frx")
+                             << QStringList{ QStringLiteral("297 x 210 mm landscape"),
+                                             QStringLiteral("header JurnalColumnHeader"),
+                                             QStringLiteral("on every page"),
+                                             QStringLiteral("master data JurnalMasterData"),
+                                             QStringLiteral("data set frxMainUserDataSet"),
+                                             QStringLiteral("page footer JurnalPageFooter"),
+                                             QStringLiteral("Variables: none"),
+                                             QStringLiteral(
+                                                 "Data sets referenced: frxMainDBDataset, frxMainUserDataSet"),
+                                             QStringLiteral("Passed over: nothing") };
+}
+
+void TestAdminReport::checkShippedTemplates()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, expected);
+    const Run r = admin({ QStringLiteral("report"), QStringLiteral("check"), m_templates + QLatin1Char('/') + file });
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(missingInOrder(r.out, expected), -1);
+}
+
+void TestAdminReport::checkRefusesBrokenFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("cannot load");
+    QTest::newRow("truncated") << QByteArray(
+        "<?xml version=\"1.0\"?>\n<TfrxReport><TfrxReportPage Name=\"P\"><TfrxMemo")
+                               << QStringLiteral("line");
+    QTest::newRow("foreign root") << QByteArray("<?xml version=\"1.0\"?>\n<Report><TextObject/></Report>")
+                                  << QStringLiteral("cannot load");
+}
+
+void TestAdminReport::checkRefusesBrokenFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    const QString file = path(QStringLiteral("broken.fr3"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    const Run r = admin({ QStringLiteral("report"), QStringLiteral("check"), file });
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+
+    const Run missing = admin({ QStringLiteral("report"), QStringLiteral("check"), path(QStringLiteral("none.fr3")) });
+    QCOMPARE(missing.exitCode, 1);
+}
+
+QTEST_MAIN(TestAdminReport)
+#include "tst_adminreport.moc"

@@ -1,0 +1,230 @@
+#include "ReportCommands.h"
+
+#include "DatabaseCommands.h"
+
+#include "db/Database.h"
+#include "db/Query.h"
+#include "db/ResultSet.h"
+#include "reports/Expression.h"
+#include "reports/Report.h"
+#include "reports/ReportPainter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTextStream>
+
+namespace ReportCommands {
+
+namespace {
+
+const QString ActDataSource = QStringLiteral("frxMainDBDataset");
+
+QString mm(qreal value)
+{
+    return QString::number(value, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+}
+
+QString bandKindName(Reports::BandKind kind)
+{
+    switch (kind) {
+    case Reports::BandKind::ReportTitle:
+        return QStringLiteral("report title");
+    case Reports::BandKind::ReportSummary:
+        return QStringLiteral("report summary");
+    case Reports::BandKind::PageHeader:
+        return QStringLiteral("page header");
+    case Reports::BandKind::PageFooter:
+        return QStringLiteral("page footer");
+    case Reports::BandKind::ColumnHeader:
+        return QStringLiteral("column header");
+    case Reports::BandKind::ColumnFooter:
+        return QStringLiteral("column footer");
+    case Reports::BandKind::Header:
+        return QStringLiteral("header");
+    case Reports::BandKind::Footer:
+        return QStringLiteral("footer");
+    case Reports::BandKind::MasterData:
+        return QStringLiteral("master data");
+    case Reports::BandKind::DetailData:
+        return QStringLiteral("detail data");
+    case Reports::BandKind::SubdetailData:
+        return QStringLiteral("subdetail data");
+    case Reports::BandKind::GroupHeader:
+        return QStringLiteral("group header");
+    case Reports::BandKind::GroupFooter:
+        return QStringLiteral("group footer");
+    case Reports::BandKind::Child:
+        return QStringLiteral("child");
+    case Reports::BandKind::Overlay:
+        return QStringLiteral("overlay");
+    }
+    return QStringLiteral("band");
+}
+
+// Data set names that expressions of a text refer to: <Name."Field"> and Name."Field".
+void collectDataSets(const QString& text, QSet<QString>& names)
+{
+    static const QRegularExpression reference(QStringLiteral("([A-Za-z_][A-Za-z0-9_]*)\\.\""));
+    auto it = reference.globalMatch(text);
+    while (it.hasNext())
+        names.insert(it.next().captured(1));
+}
+
+void countObjects(const std::vector<Reports::ReportObject>& objects, QMap<QString, int>& counts,
+                  QSet<QString>& dataSets)
+{
+    for (const Reports::ReportObject& o : objects) {
+        ++counts[o.className];
+        collectDataSets(o.text, dataSets);
+    }
+}
+
+} // namespace
+
+QString templateFileName(const QString& reportName)
+{
+    // Only the last name of a path has an extension: "forms.v2/Акт" gets ".fr3" appended.
+    const qsizetype slash = qMax(reportName.lastIndexOf(QLatin1Char('/')), reportName.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = reportName.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > slash ? reportName.left(dot) : reportName;
+    return base + QStringLiteral(".fr3");
+}
+
+QString programTemplatePath(const QString& fileName)
+{
+    const QDir toolDir(QCoreApplication::applicationDirPath());
+    const QString inBuildTree = toolDir.absoluteFilePath(QStringLiteral("../src/") + fileName);
+    if (QFileInfo::exists(inBuildTree))
+        return QDir::cleanPath(inBuildTree);
+    return toolDir.absoluteFilePath(fileName);
+}
+
+QString act(const ActOptions& options)
+{
+    if (!QFileInfo::exists(options.database))
+        throw CommandError(QStringLiteral("no database file %1").arg(QDir::toNativeSeparators(options.database)));
+    Database db(QStringLiteral("zelkavo-admin-report"));
+    if (!db.open(options.database))
+        throw CommandError(
+            QStringLiteral("cannot open %1: %2").arg(QDir::toNativeSeparators(options.database), db.lastError()));
+
+    QString name, address, license, reportName;
+    {
+        Query setup(db);
+        setup.setSql(QStringLiteral("SELECT Name,Address,License,ReportName FROM Setup"));
+        setup.open();
+        // The settings row is the first row; an empty table reads as empty texts.
+        name = setup.asString(QStringLiteral("Name"));
+        address = setup.asString(QStringLiteral("Address"));
+        license = setup.asString(QStringLiteral("License"));
+        reportName = setup.asString(QStringLiteral("ReportName"));
+    }
+
+    const QString templatePath
+        = options.templatePath.isEmpty() ? programTemplatePath(templateFileName(reportName)) : options.templatePath;
+    Reports::Report report;
+    if (!report.loadFromFile(templatePath))
+        throw CommandError(QStringLiteral("cannot load the act template %1: %2")
+                               .arg(QDir::toNativeSeparators(templatePath), report.errorString()));
+
+    ResultSet acts(db);
+    acts.open(QStringLiteral("SELECT * FROM Acts WHERE ID=?"), { options.id });
+    if (acts.isEmpty())
+        throw CommandError(QStringLiteral("no act with ID %1").arg(options.id));
+    acts.first();
+
+    Reports::ResultSetDataSource source(ActDataSource, &acts, Reports::ResultSetDataSource::Range::CurrentRow);
+    report.addDataSource(&source);
+    report.setVariable(QStringLiteral("SetupName"), QuoteReportValue(name));
+    report.setVariable(QStringLiteral("SetupAddress"), QuoteReportValue(address));
+    report.setVariable(QStringLiteral("SetupLicense"), QuoteReportValue(license));
+    report.setTitle(QStringLiteral("Акт ") + acts.fieldValue(QStringLiteral("Number")).toString() + QStringLiteral(" (")
+                    + acts.fieldValue(QStringLiteral("Patient")).toString() + QStringLiteral(")"));
+
+    const Reports::PreparedReport prepared = report.prepare();
+    report.removeDataSource(ActDataSource);
+    QString error;
+    if (!Reports::exportPdf(prepared, options.output, &error))
+        throw CommandError(error);
+    return templatePath;
+}
+
+void check(const QString& path, QTextStream& out)
+{
+    Reports::Report report;
+    if (!report.loadFromFile(path))
+        throw CommandError(
+            QStringLiteral("cannot load %1: %2").arg(QDir::toNativeSeparators(path), report.errorString()));
+    const Reports::Template& t = report.reportTemplate();
+
+    out << "Template " << QDir::toNativeSeparators(path) << '\n';
+    if (!t.version.isEmpty())
+        out << "Version " << t.version << '\n';
+    QSet<QString> dataSets;
+    for (const Reports::Page& page : t.pages) {
+        out << "Page " << page.name << ": " << mm(page.paperWidth) << " x " << mm(page.paperHeight) << " mm "
+            << (page.landscape ? "landscape" : "portrait") << ", margins left " << mm(page.leftMargin) << ", right "
+            << mm(page.rightMargin) << ", top " << mm(page.topMargin) << ", bottom " << mm(page.bottomMargin) << " mm"
+            << (page.visible ? "" : ", not printed") << '\n';
+        if (!page.dataSetName.isEmpty()) {
+            out << "  repeated for every record of " << page.dataSetName << '\n';
+            dataSets.insert(page.dataSetName);
+        }
+        QMap<QString, int> counts;
+        for (const Reports::Band& band : page.bands) {
+            out << "  " << bandKindName(band.kind) << ' ' << band.name << ", height " << mm(band.height) << " px";
+            if (!band.dataSetName.isEmpty()) {
+                out << ", data set " << band.dataSetName;
+                dataSets.insert(band.dataSetName);
+            }
+            if (band.stretched)
+                out << ", stretched";
+            if (band.reprintOnNewPage)
+                out << ", on every page";
+            if (!band.child.isEmpty())
+                out << ", child " << band.child;
+            if (!band.visible)
+                out << ", hidden";
+            out << ", " << band.objects.size() << (band.objects.size() == 1 ? " object\n" : " objects\n");
+            countObjects(band.objects, counts, dataSets);
+            collectDataSets(band.condition, dataSets);
+        }
+        countObjects(page.objects, counts, dataSets);
+        QStringList parts;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            parts << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
+        out << "  objects: " << (parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral(", "))) << '\n';
+    }
+
+    QStringList variables;
+    for (const Reports::Variable& v : t.variables)
+        variables << (v.hasValue ? QStringLiteral("%1 = %2").arg(v.name, v.value) : v.name);
+    out << "Variables: " << (variables.isEmpty() ? QStringLiteral("none") : variables.join(QStringLiteral(", ")))
+        << '\n';
+
+    QStringList declared;
+    for (const Reports::DatasetRef& d : t.datasets)
+        declared << d.dataSetName;
+    out << "Data sets declared: " << (declared.isEmpty() ? QStringLiteral("none") : declared.join(QStringLiteral(", ")))
+        << '\n';
+    QStringList referenced(dataSets.cbegin(), dataSets.cend());
+    referenced.sort(Qt::CaseInsensitive);
+    out << "Data sets referenced: "
+        << (referenced.isEmpty() ? QStringLiteral("none") : referenced.join(QStringLiteral(", "))) << '\n';
+
+    const QStringList notes = report.notes();
+    if (notes.isEmpty()) {
+        out << "Passed over: nothing\n";
+    } else {
+        out << "Passed over:\n";
+        for (const QString& note : notes)
+            out << "  " << note << '\n';
+    }
+    out.flush();
+}
+
+} // namespace ReportCommands
