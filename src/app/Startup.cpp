@@ -11,6 +11,7 @@
 #include "platform/AppContext.h"
 #include "platform/MessageBoxes.h"
 #include "platform/SettingsStore.h"
+#include "reports/ActReports.h"
 
 Startup::Startup(AppContext& ctx)
     : m_ctx(ctx)
@@ -45,6 +46,8 @@ bool Startup::run()
         m_mainForm->actWindowFactory = [this](qint64 id, QAction* item) -> QWidget* {
             return new TEditForm(m_ctx, m_mainForm.get(), id, item);
         };
+        // The act's preview and print, and the print settings read when the journal is first shown.
+        Reports::ActReports::attach(m_ctx, *m_mainForm);
         m_aboutForm = std::make_unique<TAbautForm>(m_ctx);
         m_mainForm->setAboutForm(m_aboutForm.get());
     } catch (const DbError& e) {

@@ -1,0 +1,146 @@
+#include "ActReports.h"
+
+#include "PreviewWindow.h"
+#include "Report.h"
+#include "ReportPainter.h"
+#include "ReportPrinter.h"
+#include "app/Mainunit.h"
+#include "db/ResultSet.h"
+#include "platform/AppContext.h"
+#include "platform/MessageBoxes.h"
+#include "platform/SettingsStore.h"
+#include "platform/Shell.h"
+#include "platform/gui/SystemPrinters.h"
+
+#include <QAction>
+#include <QFileDialog>
+
+namespace Reports {
+
+namespace {
+const QString ErrorCaption = QStringLiteral("Ошибка");
+}
+
+ActReports::ActReports(AppContext& ctx, ResultSet& journal, QWidget* parent, const Printers* printers)
+    : m_ctx(ctx)
+    , m_journal(journal)
+    , m_parent(parent)
+    , m_printers(printers)
+    , m_source(QStringLiteral("frxMainDBDataset"), &journal, ResultSetDataSource::Range::CurrentRow)
+{
+    if (!m_printers) {
+        m_systemPrinters = std::make_unique<SystemPrinters>();
+        m_printers = m_systemPrinters.get();
+    }
+}
+
+ActReports::~ActReports() = default;
+
+std::shared_ptr<ActReports> ActReports::attach(AppContext& ctx, TMainForm& journal, const Printers* printers)
+{
+    auto reports = std::make_shared<ActReports>(ctx, journal.MainADOQuery(), &journal, printers);
+    // The journal window owns its hooks and so keeps this alive as long as it lives.
+    journal.loadPrintSettings = [reports] { reports->loadPrintSettings(); };
+    journal.previewAct = [reports] { reports->preview(); };
+    journal.printAct = [reports] { reports->print(); };
+    return reports;
+}
+
+void ActReports::loadPrintSettings()
+{
+    m_settings = PrintSettings::read(*m_ctx.db, *m_printers);
+}
+
+QString ActReports::currentField(const QString& name) const
+{
+    return m_journal.fieldValue(name).toString();
+}
+
+bool ActReports::loadTemplate(Report& report, bool quoted)
+{
+    const QString file = m_settings.templateFile;
+    if (report.loadFromFile(Folders::join(m_ctx.folders.programFolder, file)))
+        return true;
+    const QString name = quoted ? QStringLiteral("'") + file + QStringLiteral("'") : file;
+    m_ctx.boxes->error(m_parent, ErrorCaption, QStringLiteral("Ошибка загрузки формы акта!\n") + name);
+    return false;
+}
+
+void ActReports::setVariables(Report& report) const
+{
+    report.setVariable(QStringLiteral("SetupName"), QuoteReportValue(m_settings.name));
+    report.setVariable(QStringLiteral("SetupAddress"), QuoteReportValue(m_settings.address));
+    report.setVariable(QStringLiteral("SetupLicense"), QuoteReportValue(m_settings.license));
+}
+
+void ActReports::preview()
+{
+    loadPrintSettings();
+    Report report;
+    if (!loadTemplate(report, true))
+        return;
+    m_source.setRange(ResultSetDataSource::Range::CurrentRow);
+    report.addDataSource(&m_source);
+    const QString number = currentField(QStringLiteral("Number"));
+    m_targets = { { 1, QStringLiteral("Акт ") + number + QStringLiteral(".pdf") } };
+    setVariables(report);
+    report.setTitle(actTitle(number, currentField(QStringLiteral("Patient"))));
+    const PreparedReport prepared = report.prepare();
+
+    PreviewWindow window(prepared, m_settings.printOptions(), { { QStringLiteral("Документ PDF"), 1, nullptr } },
+                         m_parent);
+    // No minimise button on a modal window; every export command goes to the act export by its caption.
+    window.setWindowFlag(Qt::WindowMinimizeButtonHint, false);
+    for (QAction* action : window.exportActions()) {
+        const int tag = exportTagOfCaption(action->text());
+        action->setData(tag);
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        QObject::connect(action, &QAction::triggered, &window, [this, tag] { frxExportClick(tag); });
+    }
+    m_preview = &window;
+    window.exec();
+    m_preview = nullptr;
+    m_targets.clear();
+}
+
+void ActReports::print()
+{
+    loadPrintSettings();
+    if (m_settings.printerName.isEmpty()) {
+        m_ctx.boxes->error(m_parent, ErrorCaption, QStringLiteral("В вашей системе не установлено принтеров"));
+        return;
+    }
+    Report report;
+    if (!loadTemplate(report, false))
+        return;
+    m_source.setRange(ResultSetDataSource::Range::CurrentRow);
+    report.addDataSource(&m_source);
+    setVariables(report);
+    printReport(report.prepare(), m_settings.printOptions(), m_parent);
+}
+
+void ActReports::frxExportClick(int tag)
+{
+    if (!m_preview)
+        return;
+    const auto target
+        = std::find_if(m_targets.cbegin(), m_targets.cend(), [tag](const ExportTarget& t) { return t.tag == tag; });
+    if (target == m_targets.cend())
+        return;
+    const QString folder = m_ctx.settings ? m_ctx.settings->exportPath() : QString();
+    const QString start = folder.isEmpty() ? target->fileName : Folders::join(folder, target->fileName);
+    const QString path
+        = QFileDialog::getSaveFileName(m_preview, QString(), start, QStringLiteral("Документ PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (!exportPdf(m_preview->report(), path))
+        return; // a file that cannot be written is the export's own failure, without a message
+    if (!m_ctx.shell)
+        return;
+    if (m_settings.openAfterExport)
+        m_ctx.shell->openFile(path);
+    else
+        m_ctx.shell->showInFolder(path);
+}
+
+} // namespace Reports

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "DataSource.h"
+#include "PreviewWindow.h"
+#include "PrintSettings.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+struct AppContext;
+class Printers;
+class QWidget;
+class ResultSet;
+class TMainForm;
+
+namespace Reports {
+
+class Report;
+
+// The act on the organisation's form: preview and print of the journal's current act, and the main
+// window's copy of the print settings that the journal report also uses.
+class ActReports
+{
+public:
+    // printers: the system's printers when null.
+    ActReports(AppContext& ctx, ResultSet& journal, QWidget* parent, const Printers* printers = nullptr);
+    ~ActReports();
+
+    // Plugs the preview, print and print-settings commands into the journal window.
+    static std::shared_ptr<ActReports> attach(AppContext& ctx, TMainForm& journal, const Printers* printers = nullptr);
+
+    void loadPrintSettings();
+    const PrintSettings& printSettings() const { return m_settings; }
+
+    void preview(); // NPreviewClick
+    void print(); // NPrintClick
+    // An export command of the open act preview, by its tag (1 PDF).
+    void frxExportClick(int tag);
+
+    // The open act preview, null when there is none.
+    PreviewWindow* previewWindow() const { return m_preview; }
+
+private:
+    struct ExportTarget
+    {
+        int tag;
+        QString fileName;
+    };
+
+    bool loadTemplate(Report& report, bool quoted);
+    void setVariables(Report& report) const;
+    QString currentField(const QString& name) const;
+
+    AppContext& m_ctx;
+    ResultSet& m_journal;
+    QWidget* m_parent;
+    const Printers* m_printers;
+    std::unique_ptr<Printers> m_systemPrinters;
+    ResultSetDataSource m_source;
+    PrintSettings m_settings;
+    QPointer<PreviewWindow> m_preview;
+    QList<ExportTarget> m_targets; // only while the act preview is open
+};
+
+} // namespace Reports

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Database;
+class Printers;
+
+namespace Reports {
+
+// How a report goes to the printer: the printer's name (empty or "По умолчанию": the system default),
+// the number of copies and whether the print dialog comes first.
+struct PrintOptions
+{
+    QString printerName;
+    int copies = 1;
+    bool showDialog = false;
+};
+
+// The organisation and print settings of the settings row, as the act and journal reports use them.
+struct PrintSettings
+{
+    QString name; // SetupName
+    QString address; // SetupAddress
+    QString license; // SetupLicense
+    QString templateFile; // the act template's file name, in the program's folder
+    int copies = 1;
+    bool showPrintDialog = false;
+    QString printerName; // empty when there is no printer
+    bool openAfterExport = false;
+
+    // Reads the settings row (empty settings when there is none). Throws DbError.
+    static PrintSettings read(Database& db, const Printers& printers);
+
+    // ReportName with its extension replaced by ".fr3", or ".fr3" appended when it has none.
+    static QString templateFileName(const QString& reportName);
+    // The printer at position index of names; outside the list, the default printer's position (the
+    // first printer when the default is not among them); empty when there is no printer.
+    static QString printerAt(int index, const QStringList& names, const QString& defaultName);
+
+    PrintOptions printOptions() const { return { printerName, copies, showPrintDialog }; }
+};
+
+// The act number of an export command, from its caption: "PDF" 1, "WORD" 2, "HTML" 3, anything else 0.
+int exportTagOfCaption(const QString& caption);
+
+// "Акт 15 (Иванов Иван Иванович)": the act preview's caption and the title of its exported files.
+QString actTitle(const QString& number, const QString& patient);
+
+} // namespace Reports
