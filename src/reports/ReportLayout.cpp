@@ -1340,7 +1340,8 @@ private:
         startPage(!titleFirst);
         if (s.title)
             printBand(*s.title);
-        if (titleFirst)
+        // A title that ran onto further sheets has had their headers printed with them already.
+        if (titleFirst && m_pageNo == m_firstSheet)
             printPageHeaders();
         for (const DataBlock& block : s.blocks)
             printBlock(block);

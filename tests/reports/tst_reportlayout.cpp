@@ -114,6 +114,7 @@ private slots:
     void memoOptions();
     void failingExpressionMarksOnlyItsMemo();
     void pageHeaderAndFooterOptions();
+    void titleRunningOntoSecondSheetGetsOneHeader();
     void sheetTooSmallForAnythingStillEnds();
     void pageCountWherePrinted_data();
     void pageCountWherePrinted();
@@ -506,6 +507,25 @@ void TestReportLayout::pageHeaderAndFooterOptions()
     const PreparedPage p = report.prepare().pages.at(0);
     QCOMPARE(reading(p), (QStringList{ QStringLiteral("заголовок"), QStringLiteral("продолжение") }));
     COMPARE_NEAR(firstText(p, QStringLiteral("CT"))->rect.top(), 10 * Mm + 20 + 1);
+}
+
+void TestReportLayout::titleRunningOntoSecondSheetGetsOneHeader()
+{
+    // An act whose title band and its chained items run onto a second sheet: that sheet gets its page
+    // header once, at its top, and not a second time when the title is done.
+    Report report;
+    QVERIFY(report.loadFromData(page(
+        "<TfrxPageHeader Name=\"PH\" Top=\"10\" Height=\"20\"><TfrxMemoView Name=\"PHT\" Width=\"100\" "
+        "Height=\"20\" Text=\"шапка\"/></TfrxPageHeader>"
+        "<TfrxReportTitle Name=\"T\" Top=\"40\" Height=\"600\" Child=\"C\"><TfrxMemoView Name=\"TT\" "
+        "Width=\"100\" Height=\"20\" Text=\"заголовок\"/></TfrxReportTitle>"
+        "<TfrxChild Name=\"C\" Top=\"700\" Height=\"600\"><TfrxMemoView Name=\"CT\" Width=\"100\" "
+        "Height=\"20\" Text=\"продолжение\"/></TfrxChild>",
+        "TitleBeforeHeader=\"True\"")));
+    const PreparedReport prepared = report.prepare();
+    QCOMPARE(int(prepared.pages.size()), 2);
+    QCOMPARE(int(texts(prepared.pages.at(1), QStringLiteral("PHT")).size()), 1);
+    COMPARE_NEAR(firstText(prepared.pages.at(1), QStringLiteral("PHT"))->rect.top(), 10 * Mm + 1);
 }
 
 void TestReportLayout::sheetTooSmallForAnythingStillEnds()
