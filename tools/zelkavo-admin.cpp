@@ -224,33 +224,6 @@ int dbDemo(const QStringList& args)
     });
 }
 
-int db(const QStringList& args)
-{
-    Command command(QStringLiteral("db"), QStringLiteral("[options] COMMAND [arguments]"),
-                    QStringLiteral("Journal database commands:\n"
-                                   "  init PATH            create a new, empty journal database\n"
-                                   "  demo PATH --acts N   create a journal filled with N demonstration acts\n"
-                                   "Run 'zelkavo-admin db COMMAND --help' for a command's options."));
-    command.parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("init or demo."));
-    command.parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
-    int exitCode = 0;
-    if (!command.parse(args, exitCode))
-        return exitCode;
-    const QStringList positional = command.parser.positionalArguments();
-    if (positional.isEmpty()) {
-        if (command.wantsHelp())
-            return command.showHelp();
-        return command.usageError(QStringLiteral("missing command: init or demo"));
-    }
-    const QString name = positional.first();
-    const QStringList rest = positional.mid(1);
-    if (name == QLatin1String("init"))
-        return dbInit(rest);
-    if (name == QLatin1String("demo"))
-        return dbDemo(rest);
-    return command.usageError(QStringLiteral("unknown command 'db %1'").arg(name));
-}
-
 // The one PORT argument of a device command; empty with the error reported.
 QString portArgument(Command& command, int& exitCode)
 {
@@ -432,33 +405,6 @@ int deviceSimulate(const QStringList& args)
     });
 }
 
-int device(const QStringList& args)
-{
-    Command command(QStringLiteral("device"), QStringLiteral("[options] COMMAND [arguments]"),
-                    QStringLiteral("Breathalyzer line commands:\n"
-                                   "  listen PORT     print every printout that arrives on PORT as JSON\n"
-                                   "  simulate PORT   play the breathalyzer: send one printout to PORT\n"
-                                   "Run 'zelkavo-admin device COMMAND --help' for a command's options."));
-    command.parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("listen or simulate."));
-    command.parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
-    int exitCode = 0;
-    if (!command.parse(args, exitCode))
-        return exitCode;
-    const QStringList positional = command.parser.positionalArguments();
-    if (positional.isEmpty()) {
-        if (command.wantsHelp())
-            return command.showHelp();
-        return command.usageError(QStringLiteral("missing command: listen or simulate"));
-    }
-    const QString name = positional.first();
-    const QStringList rest = positional.mid(1);
-    if (name == QLatin1String("listen"))
-        return deviceListen(rest);
-    if (name == QLatin1String("simulate"))
-        return deviceSimulate(rest);
-    return command.usageError(QStringLiteral("unknown command 'device %1'").arg(name));
-}
-
 int reportAct(const QStringList& args)
 {
     Command command(QStringLiteral("report act"), QStringLiteral("[options] --db PATH --id N --out FILE.pdf"),
@@ -523,14 +469,24 @@ int reportCheck(const QStringList& args)
     return guarded([&path] { ReportCommands::check(path, out()); });
 }
 
-int report(const QStringList& args)
+// A group of commands ("db", "device", "report"): the second word picks one of them.
+struct Subcommand
 {
-    Command command(QStringLiteral("report"), QStringLiteral("[options] COMMAND [arguments]"),
-                    QStringLiteral("Report commands:\n"
-                                   "  act --db PATH --id N --out FILE.pdf   render an act to PDF\n"
-                                   "  check FILE                            show what the engine reads in a template\n"
-                                   "Run 'zelkavo-admin report COMMAND --help' for a command's options."));
-    command.parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("act or check."));
+    const char* name;
+    int (*run)(const QStringList& args);
+};
+
+int dispatchGroup(const QString& group, const QString& description, std::initializer_list<Subcommand> commands,
+                  const QStringList& args)
+{
+    QStringList names;
+    for (const Subcommand& c : commands)
+        names.append(QLatin1String(c.name));
+    const QString choice = names.join(QStringLiteral(" or "));
+    Command command(
+        group, QStringLiteral("[options] COMMAND [arguments]"),
+        description + QStringLiteral("\nRun 'zelkavo-admin %1 COMMAND --help' for a command's options.").arg(group));
+    command.parser.addPositionalArgument(QStringLiteral("COMMAND"), choice + QLatin1Char('.'));
     command.parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     int exitCode = 0;
     if (!command.parse(args, exitCode))
@@ -539,15 +495,42 @@ int report(const QStringList& args)
     if (positional.isEmpty()) {
         if (command.wantsHelp())
             return command.showHelp();
-        return command.usageError(QStringLiteral("missing command: act or check"));
+        return command.usageError(QStringLiteral("missing command: ") + choice);
     }
     const QString name = positional.first();
-    const QStringList rest = positional.mid(1);
-    if (name == QLatin1String("act"))
-        return reportAct(rest);
-    if (name == QLatin1String("check"))
-        return reportCheck(rest);
-    return command.usageError(QStringLiteral("unknown command 'report %1'").arg(name));
+    for (const Subcommand& c : commands) {
+        if (name == QLatin1String(c.name))
+            return c.run(positional.mid(1));
+    }
+    return command.usageError(QStringLiteral("unknown command '%1 %2'").arg(group, name));
+}
+
+int db(const QStringList& args)
+{
+    return dispatchGroup(QStringLiteral("db"),
+                         QStringLiteral("Journal database commands:\n"
+                                        "  init PATH            create a new, empty journal database\n"
+                                        "  demo PATH --acts N   create a journal filled with N demonstration acts"),
+                         { { "init", dbInit }, { "demo", dbDemo } }, args);
+}
+
+int device(const QStringList& args)
+{
+    return dispatchGroup(QStringLiteral("device"),
+                         QStringLiteral("Breathalyzer line commands:\n"
+                                        "  listen PORT     print every printout that arrives on PORT as JSON\n"
+                                        "  simulate PORT   play the breathalyzer: send one printout to PORT"),
+                         { { "listen", deviceListen }, { "simulate", deviceSimulate } }, args);
+}
+
+int report(const QStringList& args)
+{
+    return dispatchGroup(
+        QStringLiteral("report"),
+        QStringLiteral("Report commands:\n"
+                       "  act --db PATH --id N --out FILE.pdf   render an act to PDF\n"
+                       "  check FILE                            show what the engine reads in a template"),
+        { { "act", reportAct }, { "check", reportCheck } }, args);
 }
 
 } // namespace
