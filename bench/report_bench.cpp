@@ -1,0 +1,581 @@
+// report_bench: how long the report engine takes to make an act and the journal as PDF, against what Qt
+// alone needs to draw the same page content. A plain timing harness: each step runs several times and the
+// median is shown. It measures, it never judges: the figures are compared by people, not asserted.
+//
+// The baseline of a case takes the pages the engine prepared, flattens them once into drawing commands
+// (texts with their boxes, fonts and flags, justified lines word by word; lines, frames, images) and times only
+// QPdfWriter and QPainter drawing those commands on sheets of the same size at the same resolution. engine / baseline
+// is then what the engine costs over the drawing itself.
+
+#include "db/Database.h"
+#include "db/DbError.h"
+#include "db/Query.h"
+#include "db/ResultSet.h"
+#include "reports/DataSource.h"
+#include "reports/Expression.h"
+#include "reports/Report.h"
+#include "reports/ReportPainter.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#ifndef ZELKAVO_SOURCE_TEMPLATES
+#define ZELKAVO_SOURCE_TEMPLATES ""
+#endif
+
+namespace {
+
+const QString ActDataSource = QStringLiteral("frxMainDBDataset");
+const QString SelectedDataSource = QStringLiteral("frxMainUserDataSet");
+const int ActRunsFactor = 5;
+
+QTextStream& out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream& err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+double elapsedMs(const std::function<void()>& step)
+{
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+double timed(int repeat, const std::function<void()>& step)
+{
+    std::vector<double> runs;
+    for (int i = 0; i < repeat; ++i)
+        runs.push_back(elapsedMs(step));
+    return median(runs);
+}
+
+// ---- the baseline: the prepared pages drawn by QPainter directly -------------------------------------
+
+struct DrawCommand
+{
+    Reports::PreparedItem::Kind kind = Reports::PreparedItem::Kind::Text;
+    int font = -1; // index into BaselinePages::fonts
+    QColor color;
+    QRectF rect;
+    int flags = 0;
+    QString text;
+    int rotation = 0;
+    QPointF origin;
+    QRectF clip;
+    QPen pen;
+    QBrush brush;
+    qreal radius = 0;
+    QLineF line;
+    QPolygonF polygon;
+    QImage image;
+};
+
+struct BaselinePage
+{
+    QPageLayout layout;
+    std::vector<DrawCommand> commands;
+};
+
+struct BaselinePages
+{
+    std::vector<QFont> fonts; // each distinct font once, as a program drawing by hand would keep them
+    std::vector<BaselinePage> pages;
+};
+
+QPen plainPen(const Reports::PreparedItem& item)
+{
+    if (!item.penColor.isValid())
+        return Qt::NoPen;
+    return QPen(item.penColor, qMax<qreal>(0.25, item.penWidth));
+}
+
+// Done once, outside the timing: what the baseline draws is fixed before the clock starts.
+BaselinePages flatten(const Reports::PreparedReport& report)
+{
+    BaselinePages result;
+    std::vector<Reports::FontSpec> specs;
+    for (const Reports::PreparedPage& page : report.pages) {
+        BaselinePage out;
+        out.layout = Reports::pageLayoutOf(page);
+        out.commands.reserve(page.items.size());
+        for (const Reports::PreparedItem& item : page.items) {
+            DrawCommand c;
+            c.kind = item.kind;
+            c.rect = item.rect;
+            c.clip = item.clip;
+            switch (item.kind) {
+            case Reports::PreparedItem::Kind::Text: {
+                auto found = std::find(specs.begin(), specs.end(), item.font);
+                if (found == specs.end()) {
+                    specs.push_back(item.font);
+                    result.fonts.push_back(Reports::toQFont(item.font));
+                    found = specs.end() - 1;
+                }
+                c.font = int(found - specs.begin());
+                c.color = item.font.color;
+                c.flags = int(item.alignment) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
+                c.text = item.text;
+                c.rotation = item.rotation;
+                c.origin = item.origin;
+                if (item.justify && item.rotation == 0) {
+                    // A justified line stands word by word where the sheet shows its words; the places
+                    // are worked out here, so the clock sees only the drawing.
+                    const QStringList words = item.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                    const QFontMetricsF fm(result.fonts[size_t(c.font)]);
+                    qreal used = 0;
+                    for (const QString& w : words)
+                        used += fm.horizontalAdvance(w);
+                    if (words.size() >= 2 && used < item.rect.width()) {
+                        const qreal gap = (item.rect.width() - used) / qreal(words.size() - 1);
+                        qreal x = item.rect.left();
+                        for (const QString& w : words) {
+                            DrawCommand word = c;
+                            word.rect = QRectF(x, item.rect.top(), fm.horizontalAdvance(w) + 1, item.rect.height());
+                            word.flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
+                            word.text = w;
+                            x += fm.horizontalAdvance(w) + gap;
+                            out.commands.push_back(std::move(word));
+                        }
+                        continue;
+                    }
+                }
+                break;
+            }
+            case Reports::PreparedItem::Kind::Line:
+                c.pen = plainPen(item);
+                c.line = item.line;
+                break;
+            case Reports::PreparedItem::Kind::Rect:
+            case Reports::PreparedItem::Kind::RoundRect:
+            case Reports::PreparedItem::Kind::Ellipse:
+            case Reports::PreparedItem::Kind::Polygon:
+                c.pen = plainPen(item);
+                c.brush = item.fill.isValid() ? QBrush(item.fill) : QBrush(Qt::NoBrush);
+                c.radius = item.radius;
+                c.polygon = item.polygon;
+                break;
+            case Reports::PreparedItem::Kind::Image:
+                c.image = item.image;
+                break;
+            }
+            out.commands.push_back(std::move(c));
+        }
+        result.pages.push_back(std::move(out));
+    }
+    return result;
+}
+
+void drawBaseline(const BaselinePages& pages, const QString& path)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(600);
+    writer.setPageLayout(pages.pages.empty() ? QPageLayout() : pages.pages.front().layout);
+    QPainter p(&writer);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    const qreal scale = writer.resolution() / 96.0;
+    int currentFont = -1;
+    for (size_t i = 0; i < pages.pages.size(); ++i) {
+        const BaselinePage& page = pages.pages[i];
+        if (i > 0) {
+            writer.setPageLayout(page.layout);
+            writer.newPage();
+        }
+        p.resetTransform();
+        p.scale(scale, scale);
+        for (const DrawCommand& c : page.commands) {
+            if (c.clip.isEmpty())
+                p.setClipping(false);
+            else
+                p.setClipRect(c.clip);
+            switch (c.kind) {
+            case Reports::PreparedItem::Kind::Text:
+                if (c.font != currentFont) {
+                    p.setFont(pages.fonts[size_t(c.font)]);
+                    currentFont = c.font;
+                }
+                p.setPen(c.color);
+                if (c.rotation != 0) {
+                    p.save();
+                    p.translate(c.origin);
+                    p.rotate(-c.rotation);
+                    p.drawText(c.rect, c.flags, c.text);
+                    p.restore();
+                } else {
+                    p.drawText(c.rect, c.flags, c.text);
+                }
+                break;
+            case Reports::PreparedItem::Kind::Line:
+                p.setPen(c.pen);
+                p.drawLine(c.line);
+                break;
+            case Reports::PreparedItem::Kind::Rect:
+                p.setPen(c.pen);
+                p.setBrush(c.brush);
+                p.drawRect(c.rect);
+                break;
+            case Reports::PreparedItem::Kind::RoundRect:
+                p.setPen(c.pen);
+                p.setBrush(c.brush);
+                p.drawRoundedRect(c.rect, c.radius, c.radius);
+                break;
+            case Reports::PreparedItem::Kind::Ellipse:
+                p.setPen(c.pen);
+                p.setBrush(c.brush);
+                p.drawEllipse(c.rect);
+                break;
+            case Reports::PreparedItem::Kind::Polygon:
+                p.setPen(c.pen);
+                p.setBrush(c.brush);
+                p.drawPolygon(c.polygon);
+                break;
+            case Reports::PreparedItem::Kind::Image:
+                p.drawImage(c.rect, c.image);
+                break;
+            }
+        }
+    }
+    p.end();
+}
+
+// ---- the cases ---------------------------------------------------------------------------------------
+
+struct Row
+{
+    QString name;
+    double engineMs = -1;
+    double baselineMs = -1;
+    int pages = 0;
+};
+
+struct Setup
+{
+    QString name, address, license;
+};
+
+// An act as the act command makes it: the template, the act's row, the settings as variables.
+void bindAct(Reports::Report& report, Reports::ResultSetDataSource& source, const ResultSet& acts, const Setup& setup)
+{
+    report.addDataSource(&source);
+    report.setVariable(QStringLiteral("SetupName"), QuoteReportValue(setup.name));
+    report.setVariable(QStringLiteral("SetupAddress"), QuoteReportValue(setup.address));
+    report.setVariable(QStringLiteral("SetupLicense"), QuoteReportValue(setup.license));
+    report.setTitle(QStringLiteral("Акт ") + acts.fieldValue(QStringLiteral("Number")).toString() + QStringLiteral(" (")
+                    + acts.fieldValue(QStringLiteral("Patient")).toString() + QStringLiteral(")"));
+}
+
+bool loadTemplate(Reports::Report& report, const QString& path)
+{
+    if (report.loadFromFile(path))
+        return true;
+    err() << "report_bench: cannot load " << path << ": " << report.errorString() << '\n';
+    return false;
+}
+
+std::optional<std::vector<Row>> actCases(Database& db, const QString& templatePath, const Setup& setup,
+                                         const QString& dir, int repeat)
+{
+    ResultSet acts(db);
+    acts.open(QStringLiteral("SELECT * FROM Acts ORDER BY ID LIMIT 1"));
+    if (acts.isEmpty()) {
+        err() << "report_bench: the database has no acts\n";
+        return std::nullopt;
+    }
+    acts.first();
+    const QString pdf = dir + QStringLiteral("/act.pdf");
+    // One act takes milliseconds: more runs keep its medians steady.
+    repeat *= ActRunsFactor;
+
+    // Whole: the template read from its file, the pages laid out, the PDF written.
+    int pages = 0;
+    QString error;
+    bool ok = true;
+    const double whole = timed(repeat, [&] {
+        Reports::Report report;
+        if (!report.loadFromFile(templatePath)) {
+            ok = false;
+            return;
+        }
+        Reports::ResultSetDataSource source(ActDataSource, &acts, Reports::ResultSetDataSource::Range::CurrentRow);
+        bindAct(report, source, acts, setup);
+        const Reports::PreparedReport prepared = report.prepare();
+        report.removeDataSource(ActDataSource);
+        pages = int(prepared.pages.size());
+        ok = ok && Reports::exportPdf(prepared, pdf, &error);
+    });
+    if (!ok) {
+        err() << "report_bench: the act failed: " << error << '\n';
+        return std::nullopt;
+    }
+
+    const double loadOnly = timed(repeat, [&] {
+        Reports::Report fresh;
+        fresh.loadFromFile(templatePath);
+    });
+
+    Reports::Report report;
+    if (!loadTemplate(report, templatePath))
+        return std::nullopt;
+    Reports::ResultSetDataSource source(ActDataSource, &acts, Reports::ResultSetDataSource::Range::CurrentRow);
+    bindAct(report, source, acts, setup);
+    Reports::PreparedReport prepared;
+    const double prepareOnly = timed(repeat, [&] { prepared = report.prepare(); });
+    const double exportOnly = timed(repeat, [&] { Reports::exportPdf(prepared, pdf); });
+    const BaselinePages flat = flatten(prepared);
+    const QString basePdf = dir + QStringLiteral("/act-baseline.pdf");
+    const double baseline = timed(repeat, [&] { drawBaseline(flat, basePdf); });
+    report.removeDataSource(ActDataSource);
+
+    return std::vector<Row>{
+        { QStringLiteral("act: load + prepare + PDF"), whole, baseline, pages },
+        { QStringLiteral("act: load template only"), loadOnly, baseline, pages },
+        { QStringLiteral("act: prepare only"), prepareOnly, baseline, pages },
+        { QStringLiteral("act: PDF of prepared pages"), exportOnly, baseline, pages },
+    };
+}
+
+std::optional<std::vector<Row>> journalCases(Database& db, const QString& templatePath, int rows, const QString& dir,
+                                             int repeat)
+{
+    // The journal's own order, the first rows of it.
+    ResultSet set(db);
+    set.open(QStringLiteral("SELECT * FROM Acts\nORDER BY CreateDate, ID LIMIT ?"), { rows });
+    const int count = set.rowCount();
+    if (count < rows)
+        err() << "report_bench: the database holds only " << count << " acts, the journal case takes them all\n";
+
+    // The journal's selected rows, driven from outside as the journal window does.
+    int position = 0;
+    Reports::CallbackDataSource::Callbacks moves;
+    moves.first = [&] {
+        position = 0;
+        if (count > 0)
+            set.setCurrentRow(0);
+    };
+    moves.next = [&] {
+        if (++position < count)
+            set.setCurrentRow(position);
+    };
+    moves.prior = [&] {
+        if (--position >= 0)
+            set.setCurrentRow(position);
+    };
+    moves.eof = [&] { return position >= count; };
+    Reports::CallbackDataSource selected(SelectedDataSource, moves);
+    Reports::ResultSetDataSource journal(ActDataSource, &set);
+
+    Reports::Report report;
+    if (!loadTemplate(report, templatePath))
+        return std::nullopt;
+    report.addDataSource(&selected);
+    report.addDataSource(&journal);
+    if (!report.bindDataBand(QStringLiteral("JurnalMasterData"), SelectedDataSource)) {
+        err() << "report_bench: the journal template has no band JurnalMasterData\n";
+        return std::nullopt;
+    }
+
+    const QString pdf = dir + QStringLiteral("/journal-%1.pdf").arg(count);
+    Reports::PreparedReport prepared;
+    QString error;
+    bool ok = true;
+    const double whole = timed(repeat, [&] {
+        const Reports::PreparedReport fresh = report.prepare();
+        ok = ok && Reports::exportPdf(fresh, pdf, &error);
+    });
+    if (!ok) {
+        err() << "report_bench: the journal failed: " << error << '\n';
+        return std::nullopt;
+    }
+    const double prepareOnly = timed(repeat, [&] { prepared = report.prepare(); });
+    if (!prepared.errors.isEmpty())
+        err() << "report_bench: the journal reported: " << prepared.errors.join(QStringLiteral("; ")) << '\n';
+    const double exportOnly = timed(repeat, [&] { Reports::exportPdf(prepared, pdf); });
+    const BaselinePages flat = flatten(prepared);
+    const QString basePdf = dir + QStringLiteral("/journal-%1-baseline.pdf").arg(count);
+    const double baseline = timed(repeat, [&] { drawBaseline(flat, basePdf); });
+    report.removeDataSource(SelectedDataSource);
+    report.removeDataSource(ActDataSource);
+
+    const int pages = int(prepared.pages.size());
+    const QString n = QLocale::c().toString(count);
+    return std::vector<Row>{
+        { QStringLiteral("journal %1 rows: prepare + PDF").arg(n), whole, baseline, pages },
+        { QStringLiteral("journal %1 rows: prepare only").arg(n), prepareOnly, baseline, pages },
+        { QStringLiteral("journal %1 rows: PDF of prepared pages").arg(n), exportOnly, baseline, pages },
+    };
+}
+
+QString ms(double v)
+{
+    return QString::number(v, 'f', v < 10 ? 2 : 1);
+}
+
+void printTable(const std::vector<Row>& rows, bool tsv)
+{
+    const QStringList header{ QStringLiteral("case"), QStringLiteral("engine ms"), QStringLiteral("baseline ms"),
+                              QStringLiteral("ratio"), QStringLiteral("pages") };
+    std::vector<QStringList> cells{ header };
+    for (const Row& r : rows)
+        cells.push_back({ r.name, ms(r.engineMs), ms(r.baselineMs),
+                          r.baselineMs > 0 ? QString::number(r.engineMs / r.baselineMs, 'f', 2) : QStringLiteral("-"),
+                          QString::number(r.pages) });
+    if (tsv) {
+        for (const QStringList& line : cells)
+            out() << line.join(QLatin1Char('\t')) << '\n';
+        out().flush();
+        return;
+    }
+    std::vector<qsizetype> widths(size_t(header.size()), 0);
+    for (const QStringList& line : cells)
+        for (qsizetype c = 0; c < line.size(); ++c)
+            widths[size_t(c)] = qMax(widths[size_t(c)], line[c].size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+        QStringList padded;
+        for (qsizetype c = 0; c < cells[i].size(); ++c)
+            padded << (c == 0 ? cells[i][c].leftJustified(widths[size_t(c)])
+                              : cells[i][c].rightJustified(widths[size_t(c)]));
+        out() << "| " << padded.join(QStringLiteral(" | ")) << " |\n";
+        if (i == 0) {
+            QStringList rule;
+            for (qsizetype c = 0; c < cells[i].size(); ++c)
+                rule << QString(widths[size_t(c)], QLatin1Char('-'));
+            out() << "|-" << rule.join(QStringLiteral("-|-")) << "-|\n";
+        }
+    }
+    out().flush();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Drawing into PDF needs a GUI application but no screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("report_bench"));
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Times the report engine on a journal database: one act to PDF with Акт.fr3 and the journal\n"
+                       "(Jurnal.frx) over the first rows of the journal, each against a baseline that draws the same\n"
+                       "prepared page content with QPdfWriter and QPainter alone. Prints medians."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The journal database."));
+    const QCommandLineOption repeatOption(QStringLiteral("repeat"), QStringLiteral("Runs of each step (default 5)."),
+                                          QStringLiteral("N"), QStringLiteral("5"));
+    const QCommandLineOption templatesOption(
+        QStringLiteral("templates"), QStringLiteral("Folder of Акт.fr3 and Jurnal.frx (default: the source tree's)."),
+        QStringLiteral("DIR"), QString::fromUtf8(ZELKAVO_SOURCE_TEMPLATES));
+    const QCommandLineOption rowsOption(QStringLiteral("rows"),
+                                        QStringLiteral("Journal sizes, comma-separated (default 1000,10000)."),
+                                        QStringLiteral("N,N"), QStringLiteral("1000,10000"));
+    const QCommandLineOption tsvOption(QStringLiteral("tsv"), QStringLiteral("Print the table tab-separated."));
+    parser.addOptions({ repeatOption, templatesOption, rowsOption, tsvOption });
+    parser.process(app);
+
+    if (parser.positionalArguments().size() != 1) {
+        err() << "report_bench: give one database file\n";
+        return 2;
+    }
+    const QString file = parser.positionalArguments().first();
+    bool ok = false;
+    const int repeat = parser.value(repeatOption).toInt(&ok);
+    if (!ok || repeat < 1) {
+        err() << "report_bench: --repeat takes a positive number\n";
+        return 2;
+    }
+    std::vector<int> sizes;
+    for (const QString& s : parser.value(rowsOption).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const int n = s.trimmed().toInt(&ok);
+        if (!ok || n < 1) {
+            err() << "report_bench: --rows takes positive numbers separated by commas\n";
+            return 2;
+        }
+        sizes.push_back(n);
+    }
+    const QDir templates(parser.value(templatesOption));
+    if (!QFileInfo::exists(file)) {
+        err() << "report_bench: no database file " << file << '\n';
+        return 1;
+    }
+
+    Database db(QStringLiteral("report-bench"));
+    if (!db.open(file)) {
+        err() << "report_bench: cannot open " << file << ": " << db.lastError() << '\n';
+        return 1;
+    }
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        err() << "report_bench: no temporary folder: " << scratch.errorString() << '\n';
+        return 1;
+    }
+
+    std::vector<Row> rows;
+    try {
+        Setup setup;
+        {
+            Query q(db);
+            q.setSql(QStringLiteral("SELECT Name,Address,License FROM Setup"));
+            q.open();
+            setup.name = q.asString(QStringLiteral("Name"));
+            setup.address = q.asString(QStringLiteral("Address"));
+            setup.license = q.asString(QStringLiteral("License"));
+        }
+        const std::optional<std::vector<Row>> act
+            = actCases(db, templates.filePath(QStringLiteral("Акт.fr3")), setup, scratch.path(), repeat);
+        if (!act)
+            return 1;
+        rows.insert(rows.end(), act->begin(), act->end());
+        for (int n : sizes) {
+            err() << "report_bench: journal of " << n << " rows...\n";
+            err().flush();
+            const std::optional<std::vector<Row>> journal
+                = journalCases(db, templates.filePath(QStringLiteral("Jurnal.frx")), n, scratch.path(), repeat);
+            if (!journal)
+                return 1;
+            rows.insert(rows.end(), journal->begin(), journal->end());
+        }
+    } catch (const DbError& e) {
+        err() << "report_bench: " << e.text() << '\n';
+        return 1;
+    }
+
+    if (!parser.isSet(tsvOption))
+        out() << "Medians of " << repeat * ActRunsFactor << " runs (act) and " << repeat
+              << " runs (journal); the baseline draws the same prepared pages with QPdfWriter and QPainter alone, "
+                 "at 600 dpi.\n";
+    printTable(rows, parser.isSet(tsvOption));
+    return 0;
+}
