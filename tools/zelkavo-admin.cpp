@@ -118,12 +118,12 @@ template <typename Body> int guarded(Body body)
     }
 }
 
-// The one PATH argument of a database command; empty with the error reported.
-QString pathArgument(Command& command, int& exitCode)
+// The one positional argument of a command (PATH, PORT, FILE); empty with the error reported.
+QString singleArgument(Command& command, int& exitCode, const QString& name, const QString& missing)
 {
     const QStringList positional = command.parser.positionalArguments();
     if (positional.isEmpty()) {
-        exitCode = command.usageError(QStringLiteral("missing PATH of the database file"));
+        exitCode = command.usageError(missing);
         return QString();
     }
     if (positional.size() > 1) {
@@ -131,10 +131,16 @@ QString pathArgument(Command& command, int& exitCode)
         return QString();
     }
     if (positional.first().isEmpty()) {
-        exitCode = command.usageError(QStringLiteral("PATH is empty"));
+        exitCode = command.usageError(name + QStringLiteral(" is empty"));
         return QString();
     }
     return positional.first();
+}
+
+QString pathArgument(Command& command, int& exitCode)
+{
+    return singleArgument(command, exitCode, QStringLiteral("PATH"),
+                          QStringLiteral("missing PATH of the database file"));
 }
 
 int dbInit(const QStringList& args)
@@ -224,23 +230,9 @@ int dbDemo(const QStringList& args)
     });
 }
 
-// The one PORT argument of a device command; empty with the error reported.
 QString portArgument(Command& command, int& exitCode)
 {
-    const QStringList positional = command.parser.positionalArguments();
-    if (positional.isEmpty()) {
-        exitCode = command.usageError(QStringLiteral("missing PORT"));
-        return QString();
-    }
-    if (positional.size() > 1) {
-        exitCode = command.usageError(QStringLiteral("unexpected argument '%1'").arg(positional.at(1)));
-        return QString();
-    }
-    if (positional.first().isEmpty()) {
-        exitCode = command.usageError(QStringLiteral("PORT is empty"));
-        return QString();
-    }
-    return positional.first();
+    return singleArgument(command, exitCode, QStringLiteral("PORT"), QStringLiteral("missing PORT"));
 }
 
 const QString PortHelp = QStringLiteral("The serial port: COM1, COM2, ... (on Linux /dev/ttyS0, /dev/ttyS1, ...) "
@@ -460,12 +452,9 @@ int reportCheck(const QStringList& args)
         return exitCode;
     if (command.wantsHelp())
         return command.showHelp();
-    const QStringList positional = command.parser.positionalArguments();
-    if (positional.isEmpty() || positional.first().isEmpty())
-        return command.usageError(QStringLiteral("missing FILE"));
-    if (positional.size() > 1)
-        return command.usageError(QStringLiteral("unexpected argument '%1'").arg(positional.at(1)));
-    const QString path = positional.first();
+    const QString path = singleArgument(command, exitCode, QStringLiteral("FILE"), QStringLiteral("missing FILE"));
+    if (path.isEmpty())
+        return exitCode;
     return guarded([&path] { ReportCommands::check(path, out()); });
 }
 
