@@ -18,8 +18,13 @@ PACKAGES=(
     imagemagick
     time
     socat
-    clang libclang-rt-14-dev
 )
+
+# The fuzz targets need clang and the libFuzzer runtime as well; they are not part of the build or the
+# tests, so they are installed only when asked for: ZELKAVO_FUZZ=1 bash scripts/install-deps.sh
+if [ "${ZELKAVO_FUZZ:-0}" = "1" ]; then
+    PACKAGES+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
