@@ -177,12 +177,26 @@ public:
         QFont font;
         QFontMetricsF metrics;
         qreal lineHeight; // what a laid-out line of this font measures
+        // Widths of texts already measured: a list repeats its conclusions, workers and titles on every row.
+        mutable QHash<QString, qreal> advances;
+
+        qreal advance(const QString& text) const
+        {
+            const auto known = advances.constFind(text);
+            if (known != advances.constEnd())
+                return *known;
+            const qreal width = metrics.horizontalAdvance(text);
+            if (advances.size() < MaxRemembered)
+                advances.insert(text, width);
+            return width;
+        }
     };
+    static constexpr qsizetype MaxRemembered = 50000;
 
     const Entry& get(const FontSpec& spec)
     {
-        const QString key = spec.name + QLatin1Char('|') + QString::number(spec.pixelSize) + QLatin1Char('|')
-            + QString::number(spec.style);
+        // Asked for once per text: a key made of the parts themselves, no text built.
+        const Key key{ spec.name, spec.pixelSize, spec.style };
         auto it = m_entries.find(key);
         if (it == m_entries.end()) {
             const QFont font = toQFont(spec);
@@ -192,13 +206,24 @@ public:
             line.setLineWidth(1e6); // a line has its height only once laid out
             const qreal height = line.height();
             probe.endLayout();
-            it = m_entries.insert(key, Entry{ font, QFontMetricsF(font), height });
+            it = m_entries.insert(key, Entry{ font, QFontMetricsF(font), height, {} });
         }
         return it.value();
     }
 
 private:
-    QHash<QString, Entry> m_entries;
+    struct Key
+    {
+        QString name;
+        int pixelSize;
+        int style;
+        bool operator==(const Key& o) const { return pixelSize == o.pixelSize && style == o.style && name == o.name; }
+    };
+    friend size_t qHash(const Key& k, size_t seed = 0) noexcept
+    {
+        return qHashMulti(seed, k.name, k.pixelSize, k.style);
+    }
+    QHash<Key, Entry> m_entries;
 };
 
 QString trimmedRight(const QString& s)
@@ -242,7 +267,7 @@ TextBlock layoutText(const QString& plain, const std::vector<StyledRun>& runs, c
         if (runs.size() <= 1 || only) {
             const FontCache::Entry& f = fonts.get(only ? *only : baseFont);
             const QString visible = trimmedRight(paragraph);
-            const qreal advance = f.metrics.horizontalAdvance(visible);
+            const qreal advance = f.advance(visible);
             if (!o.wordWrap || advance <= width - 0.01) {
                 TextLine tl;
                 tl.top = block.height;
