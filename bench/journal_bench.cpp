@@ -2,6 +2,7 @@
 // much memory it needs. A plain timing harness: each step runs several times and the median is shown.
 // It measures, it never judges: the figures are compared by people, not asserted.
 
+#include "BenchTiming.h"
 #include "app/JournalSearch.h"
 #include "db/Database.h"
 #include "db/DbError.h"
@@ -21,6 +22,9 @@
 #include <vector>
 
 namespace {
+
+using BenchTiming::elapsedMs;
+using BenchTiming::median;
 
 // The journal's own statement for the viewing period "Все".
 const char* const JournalSql = "SELECT * FROM Acts\nORDER BY CreateDate, ID";
@@ -43,23 +47,6 @@ std::optional<qint64> procStatusKb(const char* key)
             return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
     }
     return std::nullopt;
-}
-
-double elapsedMs(const std::function<void()>& step)
-{
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 // Baseline for a search: rows where any text column contains the pattern, ignoring case. Each distinct

@@ -7,6 +7,7 @@
 // QPdfWriter and QPainter drawing those commands on sheets of the same size at the same resolution. engine / baseline
 // is then what the engine costs over the drawing itself.
 
+#include "BenchTiming.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/Query.h"
@@ -39,6 +40,9 @@
 
 namespace {
 
+using BenchTiming::elapsedMs;
+using BenchTiming::median;
+
 const QString ActDataSource = QStringLiteral("frxMainDBDataset");
 const QString SelectedDataSource = QStringLiteral("frxMainUserDataSet");
 const int ActRunsFactor = 5;
@@ -53,23 +57,6 @@ QTextStream& err()
 {
     static QTextStream stream(stderr);
     return stream;
-}
-
-double elapsedMs(const std::function<void()>& step)
-{
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 double timed(int repeat, const std::function<void()>& step)

@@ -2,51 +2,19 @@
 
 #include "db/Database.h"
 #include "db/DbError.h"
+#include "db/Schema.h"
 
 #include <QSqlError>
 
 namespace {
 
+// The Acts columns in the layout's order, the order the values below are bound in.
 QStringList actColumnNames()
 {
-    return {
-        QStringLiteral("Number"),
-        QStringLiteral("CreateDate"),
-        QStringLiteral("EndTime"),
-        QStringLiteral("Patient"),
-        QStringLiteral("Birthday"),
-        QStringLiteral("HomeAddress"),
-        QStringLiteral("FromInfo"),
-        QStringLiteral("Reason"),
-        QStringLiteral("Appearance"),
-        QStringLiteral("Claim"),
-        QStringLiteral("Mental"),
-        QStringLiteral("Schulte"),
-        QStringLiteral("VegetativeReaction"),
-        QStringLiteral("Pupils"),
-        QStringLiteral("LightReaction"),
-        QStringLiteral("Sclera"),
-        QStringLiteral("Nystagm"),
-        QStringLiteral("Motion"),
-        QStringLiteral("Speech"),
-        QStringLiteral("Step"),
-        QStringLiteral("Stability"),
-        QStringLiteral("Accuracy"),
-        QStringLiteral("Taschen"),
-        QStringLiteral("Nerves"),
-        QStringLiteral("LastDrink"),
-        QStringLiteral("BioResult"),
-        QStringLiteral("BioTime"),
-        QStringLiteral("OtherResult"),
-        QStringLiteral("FirstResult"),
-        QStringLiteral("SecondResult"),
-        QStringLiteral("DoctorName"),
-        QStringLiteral("DoctorInfo"),
-        QStringLiteral("DoctorPosition"),
-        QStringLiteral("Place"),
-        QStringLiteral("Result"),
-        QStringLiteral("ResultVal"),
-    };
+    QStringList names;
+    for (const ColumnInfo& c : Schema::actColumns())
+        names.append(c.name);
+    return names;
 }
 
 QString insertStatement(const QString& table, const QStringList& columns)
