@@ -1,8 +1,14 @@
 #pragma once
 
-// Timing helpers shared by the benchmarks: a step's wall time and the median of several runs.
+// Timing helpers shared by the benchmarks: a step's time and the median of several runs. The time is wall
+// time; with BENCH_CLOCK=cpu in the environment it is the calling thread's processor time instead, which
+// other work on a busy machine disturbs far less (the steps timed here run on one thread).
 
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <QtGlobal>
+
+#include <ctime>
 
 #include <algorithm>
 #include <functional>
@@ -10,8 +16,30 @@
 
 namespace BenchTiming {
 
+inline bool cpuClock()
+{
+    static const bool cpu = qgetenv("BENCH_CLOCK") == "cpu";
+    return cpu;
+}
+
+inline double threadCpuMs()
+{
+#ifdef Q_OS_UNIX
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+#else
+    return double(std::clock()) * 1e3 / CLOCKS_PER_SEC; // the process's time, close enough for one thread
+#endif
+}
+
 inline double elapsedMs(const std::function<void()>& step)
 {
+    if (cpuClock()) {
+        const double start = threadCpuMs();
+        step();
+        return threadCpuMs() - start;
+    }
     QElapsedTimer timer;
     timer.start();
     step();

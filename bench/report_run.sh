@@ -8,6 +8,7 @@
 # Environment: BENCH_ACTS    acts in the demonstration journal (default 10000)
 #              BENCH_ROWS    journal sizes to print, comma-separated (default 1000,10000)
 #              BENCH_REPEAT  runs of each timed step (default 5)
+#              BENCH_CLOCK   "cpu" to time processor time of the working thread instead of wall time
 #              BENCH_SEED    seed of the demonstration journal (default 1)
 set -euo pipefail
 

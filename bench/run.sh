@@ -8,6 +8,7 @@
 # Usage: bench/run.sh [BUILD_DIR]        (default: build/ at the project root)
 # Environment: BENCH_SIZES   journal sizes in acts (default "10000 100000 200000")
 #              BENCH_REPEAT  runs of each timed step (default 5)
+#              BENCH_CLOCK   "cpu" to time processor time of the working thread instead of wall time
 #              BENCH_SEED    seed of the demonstration journals (default 1)
 set -euo pipefail
 

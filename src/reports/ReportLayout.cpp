@@ -234,6 +234,113 @@ QString trimmedRight(const QString& s)
     return s.left(n);
 }
 
+// Dashes after which a word may go on to the next line ("р-н", "Санкт-Петербург").
+bool breaksAfter(QChar c)
+{
+    return c == QLatin1Char('-') || c.unicode() == 0x2013 || c.unicode() == 0x2014;
+}
+
+// True when the places a paragraph may break are its blanks and the dashes inside its words: letters and
+// digits of the Latin, Greek and Cyrillic scripts, Latin-1 signs and punctuation that offers no break of its
+// own. Tabs, soft hyphens, bars and other scripts follow rules of their own and go to the full text layout.
+bool breaksSimply(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x0530 && c.isLetterOrNumber())
+            continue;
+        if ((u >= 0x20 && u < 0x7F && u != u'|') || (u >= 0xA0 && u <= 0xFF && u != 0xAD))
+            continue;
+        switch (u) {
+        case 0x2013: // en and em dash
+        case 0x2014:
+        case 0x2018: // quotation marks
+        case 0x2019:
+        case 0x201C:
+        case 0x201D:
+        case 0x201E:
+        case 0x2026: // ellipsis
+        case 0x2116: // numero sign
+            continue;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+// A paragraph of one style that breaks simply, wrapped from the widths of its words: a list repeats the same
+// words (streets, names, grounds) on thousands of rows, and the font cache measures each once for the whole
+// report. A word with a dash inside is measured in pieces, each a place to break. False, with nothing added,
+// when a piece alone is wider than the line: the full layout cuts such a word.
+bool wrapSimply(const QString& paragraph, const FontCache::Entry& f, const FontSpec& font, qreal lineSpacing,
+                qreal width, TextBlock& block)
+{
+    struct Word
+    {
+        int start;
+        int end;
+        int blanksBefore;
+        qreal width;
+    };
+    std::vector<Word> words;
+    const int n = int(paragraph.size());
+    int blanks = 0;
+    for (int i = 0; i < n;) {
+        if (paragraph[i] == QLatin1Char(' ')) {
+            ++blanks;
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < n && paragraph[j] != QLatin1Char(' ')) {
+            const QChar c = paragraph[j++];
+            // A dash between a letter or digit and a letter; a dash before a number stays with it.
+            if (breaksAfter(c) && j - 1 > i && j < n && paragraph[j].isLetter())
+                break;
+        }
+        words.push_back({ i, j, blanks, f.advance(paragraph.mid(i, j - i)) });
+        blanks = 0;
+        i = j;
+    }
+    if (words.empty())
+        return false;
+    const qreal blank = f.advance(QStringLiteral(" "));
+    const qreal fits = width - 0.01;
+    // The first line keeps the paragraph's leading blanks; a wrapped line starts at its first word.
+    if (words.front().blanksBefore * blank + words.front().width > fits)
+        return false;
+    for (size_t k = 1; k < words.size(); ++k)
+        if (words[k].width > fits)
+            return false;
+
+    const size_t firstLine = block.lines.size();
+    for (size_t i = 0; i < words.size();) {
+        const bool first = i == 0;
+        qreal used = (first ? words[i].blanksBefore * blank : 0) + words[i].width;
+        size_t j = i + 1;
+        for (; j < words.size(); ++j) {
+            const qreal next = used + words[j].blanksBefore * blank + words[j].width;
+            if (next > fits)
+                break;
+            used = next;
+        }
+        const int from = first ? 0 : words[i].start;
+        TextLine tl;
+        tl.top = block.height;
+        tl.height = f.lineHeight + lineSpacing;
+        tl.width = used;
+        tl.justify = j < words.size();
+        tl.spans.push_back({ paragraph.mid(from, words[j - 1].end - from), font, 0, used });
+        block.height += tl.height;
+        block.maxWidth = qMax(block.maxWidth, used);
+        block.lines.push_back(std::move(tl));
+        i = j;
+    }
+    Q_ASSERT(block.lines.size() > firstLine);
+    return true;
+}
+
 TextBlock layoutText(const QString& plain, const std::vector<StyledRun>& runs, const ReportObject& o, qreal width,
                      FontCache& fonts)
 {
@@ -265,7 +372,14 @@ TextBlock layoutText(const QString& plain, const std::vector<StyledRun>& runs, c
                 break;
         }
         if (runs.size() <= 1 || only) {
-            const FontCache::Entry& f = fonts.get(only ? *only : baseFont);
+            const FontSpec& font = only ? *only : baseFont;
+            const FontCache::Entry& f = fonts.get(font);
+            if (o.wordWrap && breaksSimply(paragraph) && wrapSimply(paragraph, f, font, o.lineSpacing, width, block)) {
+                if (end >= n)
+                    break;
+                start = nextParagraph();
+                continue;
+            }
             const QString visible = trimmedRight(paragraph);
             const qreal advance = f.advance(visible);
             if (!o.wordWrap || advance <= width - 0.01) {

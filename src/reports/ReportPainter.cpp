@@ -5,6 +5,10 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace Reports {
 
 namespace {
@@ -35,10 +39,70 @@ QPen penOf(const PreparedItem& item)
     return pen;
 }
 
-void drawText(QPainter& p, const PreparedItem& item)
+// The painter's state as the page's items leave it: a list sets the same font and colour thousands of
+// times, and each QFont handed to the painter is resolved again, so both are set only when they change.
+class PageState
 {
-    p.setFont(toQFont(item.font));
-    p.setPen(item.font.color);
+public:
+    explicit PageState(QPainter& p)
+        : m_p(p)
+    {
+    }
+
+    void setTextStyle(const FontSpec& spec)
+    {
+        if (m_font < 0 || !(m_fonts[size_t(m_font)].first == spec)) {
+            const auto found = std::find_if(m_fonts.begin(), m_fonts.end(),
+                                            [&](const std::pair<FontSpec, QFont>& f) { return f.first == spec; });
+            if (found == m_fonts.end()) {
+                m_fonts.emplace_back(spec, toQFont(spec));
+                m_font = int(m_fonts.size()) - 1;
+            } else {
+                m_font = int(found - m_fonts.begin());
+            }
+            m_p.setFont(m_fonts[size_t(m_font)].second);
+        }
+        setPen(QPen(spec.color));
+    }
+
+    void setPen(const QPen& pen)
+    {
+        if (!m_penSet || pen != m_pen) {
+            m_p.setPen(pen);
+            m_pen = pen;
+            m_penSet = true;
+        }
+    }
+
+    void setBrush(const QBrush& brush)
+    {
+        if (!m_brushSet || brush != m_brush) {
+            m_p.setBrush(brush);
+            m_brush = brush;
+            m_brushSet = true;
+        }
+    }
+
+    // After QPainter::restore() the painter holds what it held at save(), which this no longer knows.
+    void forget()
+    {
+        m_font = -1;
+        m_penSet = m_brushSet = false;
+    }
+
+private:
+    QPainter& m_p;
+    std::vector<std::pair<FontSpec, QFont>> m_fonts;
+    int m_font = -1;
+    QPen m_pen;
+    bool m_penSet = false;
+    QBrush m_brush;
+    bool m_brushSet = false;
+};
+
+void drawText(QPainter& p, PageState& state, const PreparedItem& item)
+{
+    state.setTextStyle(item.font);
     const int flags = int(item.alignment) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
     if (!item.justify) {
         p.drawText(item.rect, flags, item.text);
@@ -63,6 +127,37 @@ void drawText(QPainter& p, const PreparedItem& item)
     }
 }
 
+void drawItem(QPainter& painter, PageState& state, const PreparedItem& item)
+{
+    switch (item.kind) {
+    case PreparedItem::Kind::Text:
+        drawText(painter, state, item);
+        break;
+    case PreparedItem::Kind::Line:
+        state.setPen(penOf(item));
+        painter.drawLine(item.line);
+        break;
+    case PreparedItem::Kind::Rect:
+    case PreparedItem::Kind::RoundRect:
+    case PreparedItem::Kind::Ellipse:
+    case PreparedItem::Kind::Polygon:
+        state.setPen(penOf(item));
+        state.setBrush(item.fill.isValid() ? QBrush(item.fill) : QBrush(Qt::NoBrush));
+        if (item.kind == PreparedItem::Kind::Rect)
+            painter.drawRect(item.rect);
+        else if (item.kind == PreparedItem::Kind::RoundRect)
+            painter.drawRoundedRect(item.rect, item.radius, item.radius);
+        else if (item.kind == PreparedItem::Kind::Ellipse)
+            painter.drawEllipse(item.rect);
+        else
+            painter.drawPolygon(item.polygon);
+        break;
+    case PreparedItem::Kind::Image:
+        painter.drawImage(item.rect, item.image);
+        break;
+    }
+}
+
 } // namespace
 
 void paintPage(QPainter& painter, const PreparedPage& page, qreal scale)
@@ -70,42 +165,24 @@ void paintPage(QPainter& painter, const PreparedPage& page, qreal scale)
     painter.save();
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     painter.scale(scale, scale);
+    PageState state(painter);
     for (const PreparedItem& item : page.items) {
+        const bool turned = item.kind == PreparedItem::Kind::Text && item.rotation != 0;
+        if (item.clip.isEmpty() && !turned) {
+            drawItem(painter, state, item);
+            continue;
+        }
+        // Cut or turned items change the clip or the transformation for themselves alone.
         painter.save();
         if (!item.clip.isEmpty())
             painter.setClipRect(item.clip, Qt::IntersectClip);
-        switch (item.kind) {
-        case PreparedItem::Kind::Text:
-            if (item.rotation != 0) {
-                painter.translate(item.origin);
-                painter.rotate(-item.rotation);
-            }
-            drawText(painter, item);
-            break;
-        case PreparedItem::Kind::Line:
-            painter.setPen(penOf(item));
-            painter.drawLine(item.line);
-            break;
-        case PreparedItem::Kind::Rect:
-        case PreparedItem::Kind::RoundRect:
-        case PreparedItem::Kind::Ellipse:
-        case PreparedItem::Kind::Polygon:
-            painter.setPen(penOf(item));
-            painter.setBrush(item.fill.isValid() ? QBrush(item.fill) : QBrush(Qt::NoBrush));
-            if (item.kind == PreparedItem::Kind::Rect)
-                painter.drawRect(item.rect);
-            else if (item.kind == PreparedItem::Kind::RoundRect)
-                painter.drawRoundedRect(item.rect, item.radius, item.radius);
-            else if (item.kind == PreparedItem::Kind::Ellipse)
-                painter.drawEllipse(item.rect);
-            else
-                painter.drawPolygon(item.polygon);
-            break;
-        case PreparedItem::Kind::Image:
-            painter.drawImage(item.rect, item.image);
-            break;
+        if (turned) {
+            painter.translate(item.origin);
+            painter.rotate(-item.rotation);
         }
+        drawItem(painter, state, item);
         painter.restore();
+        state.forget();
     }
     painter.restore();
 }

@@ -8,6 +8,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 
 using namespace Reports;
 
@@ -112,6 +113,8 @@ private slots:
     void groupsFootersAndAggregates();
     void memoOptions_data();
     void memoOptions();
+    void wrapsWhereTheTextLayoutWraps_data();
+    void wrapsWhereTheTextLayoutWraps();
     void failingExpressionMarksOnlyItsMemo();
     void pageHeaderAndFooterOptions();
     void titleRunningOntoSecondSheetGetsOneHeader();
@@ -465,6 +468,64 @@ void TestReportLayout::memoOptions()
     }
 }
 
+void TestReportLayout::wrapsWhereTheTextLayoutWraps_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width"); // the memo's, in report pixels
+    const QString address = QStringLiteral("Энская обл., Приозёрный р-н, с. Никольское, ул. Набережная, д. 81, кв. 7");
+    QTest::newRow("words") << QString::fromUtf8(LongText) << 300;
+    QTest::newRow("dashes inside words") << address << 170;
+    QTest::newRow("dashes, narrow") << address << 60;
+    QTest::newRow("dash before a number, slash")
+        << QStringLiteral("Lion Alcolmeter SD-400 №112657D, погрешность ±0.048 мг/л, Санкт-Петербург") << 120;
+    QTest::newRow("runs of blanks, leading blanks")
+        << QStringLiteral("   Жалоб    не   предъявляет,  ориентирован") << 90;
+    QTest::newRow("dashes between words") << QStringLiteral("Заключение – не установлено — по результатам") << 100;
+    QTest::newRow("word wider than the line") << QStringLiteral("Освидетельствование Освидетельствование") << 50;
+    QTest::newRow("tab") << QStringLiteral("Пункт\tпервый второй третий четвёртый") << 80;
+    QTest::newRow("fits on one line") << QStringLiteral("Иванов Иван") << 300;
+}
+
+// However a paragraph is wrapped, its lines break where Qt's own text layout breaks them for the same font
+// and width.
+void TestReportLayout::wrapsWhereTheTextLayoutWraps()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    Report report;
+    const QByteArray escaped = text.toHtmlEscaped().replace(QLatin1Char('\t'), QStringLiteral("&#9;")).toUtf8();
+    QVERIFY(report.loadFromData(
+        page("<TfrxReportTitle Name=\"T\" Top=\"20\" Height=\"20\" Stretched=\"True\"><TfrxMemoView Name=\"X\" "
+             "Left=\"0\" Top=\"0\" Width=\""
+             + QByteArray::number(width) + "\" Height=\"20\" StretchMode=\"smActualHeight\" Text=\"" + escaped
+             + "\"/></TfrxReportTitle>")));
+    const PreparedPage p = report.prepare().pages.at(0);
+    QStringList got;
+    for (const PreparedItem* i : texts(p))
+        got << i->text;
+
+    const FontSpec font;
+    QTextLayout layout(text, toQFont(font));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList expected;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width - 2 * 2); // the memo's default gaps
+        QString piece = text.mid(line.textStart(), line.textLength());
+        while (!piece.isEmpty() && piece.back().isSpace())
+            piece.chop(1);
+        expected << piece;
+    }
+    layout.endLayout();
+    QCOMPARE(got, expected);
+    // Each line below the last, one line's height apart.
+    const auto items = texts(p);
+    for (size_t i = 1; i < items.size(); ++i)
+        COMPARE_NEAR(items[i]->rect.top() - items[i - 1]->rect.top(), items[0]->rect.height());
+}
+
 void TestReportLayout::failingExpressionMarksOnlyItsMemo()
 {
     Report report;
@@ -514,14 +575,14 @@ void TestReportLayout::titleRunningOntoSecondSheetGetsOneHeader()
     // An act whose title band and its chained items run onto a second sheet: that sheet gets its page
     // header once, at its top, and not a second time when the title is done.
     Report report;
-    QVERIFY(report.loadFromData(page(
-        "<TfrxPageHeader Name=\"PH\" Top=\"10\" Height=\"20\"><TfrxMemoView Name=\"PHT\" Width=\"100\" "
-        "Height=\"20\" Text=\"шапка\"/></TfrxPageHeader>"
-        "<TfrxReportTitle Name=\"T\" Top=\"40\" Height=\"600\" Child=\"C\"><TfrxMemoView Name=\"TT\" "
-        "Width=\"100\" Height=\"20\" Text=\"заголовок\"/></TfrxReportTitle>"
-        "<TfrxChild Name=\"C\" Top=\"700\" Height=\"600\"><TfrxMemoView Name=\"CT\" Width=\"100\" "
-        "Height=\"20\" Text=\"продолжение\"/></TfrxChild>",
-        "TitleBeforeHeader=\"True\"")));
+    QVERIFY(report.loadFromData(
+        page("<TfrxPageHeader Name=\"PH\" Top=\"10\" Height=\"20\"><TfrxMemoView Name=\"PHT\" Width=\"100\" "
+             "Height=\"20\" Text=\"шапка\"/></TfrxPageHeader>"
+             "<TfrxReportTitle Name=\"T\" Top=\"40\" Height=\"600\" Child=\"C\"><TfrxMemoView Name=\"TT\" "
+             "Width=\"100\" Height=\"20\" Text=\"заголовок\"/></TfrxReportTitle>"
+             "<TfrxChild Name=\"C\" Top=\"700\" Height=\"600\"><TfrxMemoView Name=\"CT\" Width=\"100\" "
+             "Height=\"20\" Text=\"продолжение\"/></TfrxChild>",
+             "TitleBeforeHeader=\"True\"")));
     const PreparedReport prepared = report.prepare();
     QCOMPARE(int(prepared.pages.size()), 2);
     QCOMPARE(int(texts(prepared.pages.at(1), QStringLiteral("PHT")).size()), 1);
