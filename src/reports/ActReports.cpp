@@ -97,6 +97,10 @@ void ActReports::preview()
         QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
         QObject::connect(action, &QAction::triggered, &window, [this, tag] { frxExportClick(tag); });
     }
+    window.setPageSetup(report.pageLayout(), [&report](const QPageLayout& sheet) {
+        report.setPageLayout(sheet);
+        return report.prepare();
+    });
     m_preview = &window;
     window.exec();
     m_preview = nullptr;

@@ -108,6 +108,7 @@ PreviewWindow::PreviewWindow(const PreparedReport& report, const PrintOptions& o
     m_pageSetup = toolBar->addAction(QStringLiteral("Параметры страницы"));
     m_pageSetup->setObjectName(QStringLiteral("PageSetupAction"));
     connect(m_pageSetup, &QAction::triggered, this, &PreviewWindow::pageSetup);
+    m_pageSetup->setVisible(false);
     toolBar->addSeparator();
     QAction* close = toolBar->addAction(QStringLiteral("Закрыть"));
     connect(close, &QAction::triggered, this, &QDialog::reject);
@@ -153,14 +154,36 @@ void PreviewWindow::updatePageLabel()
     m_pageLabel->setText(QStringLiteral("%1 из %2").arg(m_preview->currentPage()).arg(m_preview->pageCount()));
 }
 
+void PreviewWindow::setPageSetup(const QPageLayout& current, Relayout relayout)
+{
+    m_pageLayout = current;
+    m_relayout = std::move(relayout);
+    m_pageSetup->setVisible(bool(m_relayout));
+}
+
 void PreviewWindow::pageSetup()
 {
-    // The form keeps its own sheet; the printer's other options chosen here hold for printing from here.
+    if (!m_relayout)
+        return;
     if (!m_options.printerName.isEmpty() && m_options.printerName != QLatin1String("По умолчанию"))
         m_pagePrinter->setPrinterName(m_options.printerName);
+    m_pagePrinter->setPageLayout(m_pageLayout);
     QPageSetupDialog dialog(m_pagePrinter.get(), this);
     if (dialog.exec() == QDialog::Accepted)
-        m_preview->updatePreview();
+        applyPageLayout(m_pagePrinter->pageLayout());
+}
+
+void PreviewWindow::applyPageLayout(const QPageLayout& layout)
+{
+    if (!m_relayout)
+        return;
+    const QString title = m_report.title;
+    m_report = m_relayout(layout);
+    if (m_report.title.isEmpty())
+        m_report.title = title;
+    m_pageLayout = layout;
+    m_preview->updatePreview();
+    updatePageLabel();
 }
 
 bool PreviewWindow::printReport()

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPageLayout>
 
 #include <functional>
 #include <memory>
@@ -52,6 +53,13 @@ public:
     // Prints as the print options say (the toolbar's "Печать").
     bool printReport();
 
+    // Page set-up lays the report out again on the sheet chosen; the command is hidden until this is given.
+    using Relayout = std::function<PreparedReport(const QPageLayout&)>;
+    void setPageSetup(const QPageLayout& current, Relayout relayout);
+    QPageLayout pageLayout() const { return m_pageLayout; }
+    // Lays the report out on this sheet and shows the new pages (the page set-up dialog's OK).
+    void applyPageLayout(const QPageLayout& layout);
+
 private:
     void paintRequested(QPrinter* printer);
     void updatePageLabel();
@@ -59,6 +67,8 @@ private:
 
     PreparedReport m_report;
     PrintOptions m_options;
+    QPageLayout m_pageLayout;
+    Relayout m_relayout;
     std::unique_ptr<QPrinter> m_pagePrinter; // the printer the page set-up dialog edits
     QPrintPreviewWidget* m_preview;
     QMenu* m_exportMenu;

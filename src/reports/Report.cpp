@@ -74,6 +74,38 @@ QString Report::title() const
     return m_title.isEmpty() ? m_template.reportName : m_title;
 }
 
+QPageLayout Report::pageLayout() const
+{
+    if (m_template.pages.empty())
+        return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                           QPageLayout::Millimeter);
+    const Page& page = m_template.pages.front();
+    // Paper sizes are kept as the designer typed them; a size within a millimetre of a standard one is named.
+    const QSizeF portrait
+        = page.landscape ? QSizeF(page.paperHeight, page.paperWidth) : QSizeF(page.paperWidth, page.paperHeight);
+    QPageLayout layout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
+                       page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
+                       QPageLayout::Millimeter);
+    layout.setMinimumMargins(QMarginsF());
+    layout.setMargins(QMarginsF(page.leftMargin, page.topMargin, page.rightMargin, page.bottomMargin));
+    return layout;
+}
+
+void Report::setPageLayout(const QPageLayout& layout)
+{
+    const QRectF sheet = layout.fullRect(QPageLayout::Millimeter);
+    const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
+    for (Page& page : m_template.pages) {
+        page.paperWidth = sheet.width();
+        page.paperHeight = sheet.height();
+        page.landscape = layout.orientation() == QPageLayout::Landscape;
+        page.leftMargin = margins.left();
+        page.topMargin = margins.top();
+        page.rightMargin = margins.right();
+        page.bottomMargin = margins.bottom();
+    }
+}
+
 PreparedReport Report::prepare() const
 {
     if (!m_loaded)

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QPageLayout>
 #include <QString>
 
 class Clock;
@@ -49,6 +50,11 @@ public:
 
     void setClock(const Clock* clock) { m_clock = clock; } // Date and Time; the system clock when not set
     void setLocale(const QLocale& locale) { m_locale = locale; }
+
+    // The sheet of the template's first page: paper, orientation and margins.
+    QPageLayout pageLayout() const;
+    // Puts every page of the template on this sheet (the preview's page set-up).
+    void setPageLayout(const QPageLayout& layout);
 
     PreparedReport prepare() const;
 

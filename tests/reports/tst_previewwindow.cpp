@@ -2,14 +2,18 @@
 // and pages drawn by the report painter.
 #include "TestEnvironment.h"
 #include "reports/PreviewWindow.h"
+#include "reports/Report.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPageSetupDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -116,6 +120,71 @@ private slots:
                 if (qGray(shot.pixel(x, y)) < 40)
                     ++dark;
         QVERIFY2(dark > shot.width() * shot.height() / 40, qPrintable(QString::number(dark)));
+    }
+
+    // Page set-up lays the report out again on the chosen sheet: what the preview shows and prints follows it.
+    void pageSetupLaysTheReportOutAgain()
+    {
+        // Sixty rows of 10 mm: one A4 sheet holds 27 of them.
+        int row = 0;
+        CallbackDataSource::Callbacks moves;
+        moves.first = [&row] { row = 0; };
+        moves.next = [&row] { ++row; };
+        moves.eof = [&row] { return row >= 60; };
+        CallbackDataSource rows(QStringLiteral("Rows"), moves);
+        Report report;
+        report.addDataSource(&rows);
+        QVERIFY(report.loadFromData(
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"4.15\"><TfrxReportPage Name=\"Page1\" "
+            "PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"20\" RightMargin=\"10\" TopMargin=\"10\" "
+            "BottomMargin=\"10\"><TfrxMasterData Name=\"M\" Top=\"0\" Height=\"37.8\" DataSetName=\"Rows\">"
+            "<TfrxMemoView Name=\"X\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"20\" Text=\"[Line#]\"/>"
+            "</TfrxMasterData></TfrxReportPage></TfrxReport>"));
+        QVERIFY(report.bindDataBand(QStringLiteral("M"), QStringLiteral("Rows")));
+        report.setTitle(QStringLiteral("Акт 7 (Иванов)"));
+        const QPageLayout a4 = report.pageLayout();
+        QCOMPARE(a4.pageSize().id(), QPageSize::A4);
+        QCOMPARE(a4.orientation(), QPageLayout::Portrait);
+        QCOMPARE(a4.margins(QPageLayout::Millimeter), QMarginsF(20, 10, 10, 10));
+
+        PreviewWindow plain(report.prepare(), {}, {});
+        QVERIFY(!plain.pageSetupAction()->isVisible()); // nothing to lay out again with
+
+        PreviewWindow w(report.prepare(), {}, {});
+        w.setPageSetup(a4, [&report](const QPageLayout& sheet) {
+            report.setPageLayout(sheet);
+            return report.prepare();
+        });
+        QVERIFY(w.pageSetupAction()->isVisible());
+        QCOMPARE(w.pageCount(), 3);
+
+        // The dialog opens on the report's own sheet; cancelling it changes nothing.
+        QPageLayout shown;
+        QTimer::singleShot(0, &w, [&shown] {
+            auto* dialog = qobject_cast<QPageSetupDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            shown = dialog->printer()->pageLayout();
+            dialog->reject();
+        });
+        w.pageSetupAction()->trigger();
+        QCOMPARE(shown.pageSize().id(), QPageSize::A4);
+        QCOMPARE(shown.margins(QPageLayout::Millimeter), QMarginsF(20, 10, 10, 10));
+        QCOMPARE(w.pageCount(), 3);
+
+        const QPageLayout a5(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF(15, 15, 15, 15),
+                             QPageLayout::Millimeter);
+        w.applyPageLayout(a5);
+        QCOMPARE(int(w.report().pages.size()), 6); // 11 rows of 10 mm on 118 mm
+        QCOMPARE(w.pageCount(), int(w.report().pages.size()));
+        QCOMPARE(w.report().title, QStringLiteral("Акт 7 (Иванов)"));
+        for (const PreparedPage& page : w.report().pages) {
+            QCOMPARE(qRound(page.widthMm), 210);
+            QCOMPARE(qRound(page.heightMm), 148);
+        }
+        const PreparedItem& first = w.report().pages.front().items.front();
+        QCOMPARE(qRound((first.rect.left() - 2) / PixelsPerMm), 15); // the new left margin, then the memo's gap
+        QCOMPARE(w.pageLayout().orientation(), QPageLayout::Landscape);
     }
 };
 
