@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QSet>
 #include <QTextLayout>
+#include <QTransform>
 
 #include <algorithm>
 #include <list>
@@ -551,6 +552,100 @@ struct BandImage
     qreal height = 0;
     std::vector<PreparedItem> items;
 };
+
+// The least room worth beginning a split band in, in report pixels: about a line of small text.
+constexpr qreal MinSplitPart = 20;
+
+// Where an item reaches on the band, up and down.
+QRectF extentOf(const PreparedItem& item)
+{
+    switch (item.kind) {
+    case PreparedItem::Kind::Text:
+        if (item.rotation != 0)
+            return QTransform().translate(item.origin.x(), item.origin.y()).rotate(-item.rotation).mapRect(item.rect);
+        return item.rect;
+    case PreparedItem::Kind::Line:
+        return QRectF(item.line.p1(), item.line.p2()).normalized();
+    case PreparedItem::Kind::Polygon:
+        return item.polygon.boundingRect();
+    default:
+        return item.rect;
+    }
+}
+
+// Lines and plain boxes (frames, fills) can be cut in two; a line of text, a picture or a round shape moves
+// whole to the next sheet unless it is taller than the room itself.
+bool cuttable(const PreparedItem& item)
+{
+    return item.kind == PreparedItem::Kind::Line || item.kind == PreparedItem::Kind::Rect;
+}
+
+// Cuts a band's image that is taller than the room on a sheet: what lies above the cut stays in img, what
+// lies below goes into the returned image, moved up to start at 0. The cut goes above the first line of
+// text or picture it would cross, so nothing is lost between the sheets; it falls at room only when nothing
+// at all fits above it.
+BandImage splitBandImage(BandImage& img, qreal room)
+{
+    constexpr qreal eps = 0.01;
+    qreal cut = room;
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const PreparedItem& i : img.items) {
+            if (cuttable(i))
+                continue;
+            const QRectF e = extentOf(i);
+            if (e.top() < cut - eps && e.bottom() > cut + eps && e.height() <= room) {
+                cut = e.top();
+                moved = true;
+            }
+        }
+    }
+    if (cut <= 1)
+        cut = room;
+
+    BandImage rest;
+    rest.height = qMax<qreal>(0, img.height - cut);
+    std::vector<PreparedItem> above;
+    const QPointF up(0, -cut);
+    for (PreparedItem& i : img.items) {
+        const QRectF e = extentOf(i);
+        if (e.bottom() <= cut + eps) {
+            above.push_back(std::move(i));
+            continue;
+        }
+        if (e.top() >= cut - eps) {
+            translate(i, up);
+            rest.items.push_back(std::move(i));
+            continue;
+        }
+        PreparedItem lower = i;
+        if (i.kind == PreparedItem::Kind::Line) {
+            const QLineF l = i.line;
+            const qreal t = (cut - l.y1()) / (l.y2() - l.y1());
+            const QPointF at = l.pointAt(t);
+            const bool downwards = l.y1() < l.y2();
+            i.line = downwards ? QLineF(l.p1(), at) : QLineF(at, l.p2());
+            lower.line = downwards ? QLineF(at, l.p2()) : QLineF(l.p1(), at);
+            i.rect = QRectF(i.line.p1(), i.line.p2()).normalized();
+            lower.rect = QRectF(lower.line.p1(), lower.line.p2()).normalized();
+        } else if (i.kind == PreparedItem::Kind::Rect) {
+            i.rect.setBottom(cut);
+            lower.rect.setTop(cut);
+        } else {
+            // Taller than the room: both sheets show their part of it.
+            const QRectF topPart(e.left(), e.top(), e.width(), cut - e.top());
+            const QRectF bottomPart(e.left(), cut, e.width(), e.bottom() - cut);
+            i.clip = i.clip.isEmpty() ? topPart : i.clip.intersected(topPart);
+            lower.clip = lower.clip.isEmpty() ? bottomPart : lower.clip.intersected(bottomPart);
+        }
+        above.push_back(std::move(i));
+        translate(lower, up);
+        rest.items.push_back(std::move(lower));
+    }
+    img.items = std::move(above);
+    img.height = cut;
+    return rest;
+}
 
 // The data bands of a page with the headers, footers and groups that go with them.
 struct DataBlock
@@ -1348,9 +1443,23 @@ private:
             newPage();
         const qreal width = m_s->page->printableWidth();
         BandImage img = renderBand(band, width);
-        if (content && m_y + img.height > m_limit + 0.01 && !m_fresh) {
+        // A band that may split begins on this sheet when a useful part of it fits here.
+        const bool splits = content && !m_replayBands.contains(&band);
+        if (content && m_y + img.height > m_limit + 0.01 && !m_fresh
+            && !(splits && band.allowSplit && m_limit - m_y >= MinSplitPart)) {
             newPage();
             img = renderBand(band, width);
+        }
+        // What does not fit goes on over as many sheets as it needs: a long text is never lost below
+        // the sheet's edge.
+        while (splits && m_y + img.height > m_limit + 0.01 && m_limit - m_y >= MinSplitPart) {
+            BandImage rest = splitBandImage(img, m_limit - m_y);
+            if (rest.items.empty())
+                break; // only blank space left over: the band ends on this sheet
+            placeBand(band, img, m_y);
+            m_fresh = false;
+            newPage();
+            img = std::move(rest);
         }
         placeBand(band, img, m_y);
         m_y += img.height;

@@ -115,6 +115,9 @@ private slots:
     void memoOptions();
     void wrapsWhereTheTextLayoutWraps_data();
     void wrapsWhereTheTextLayoutWraps();
+    void bandTallerThanASheetGoesOnOverSheets();
+    void splittingBandBeginsWhereItFits_data();
+    void splittingBandBeginsWhereItFits();
     void failingExpressionMarksOnlyItsMemo();
     void pageHeaderAndFooterOptions();
     void titleRunningOntoSecondSheetGetsOneHeader();
@@ -524,6 +527,97 @@ void TestReportLayout::wrapsWhereTheTextLayoutWraps()
     const auto items = texts(p);
     for (size_t i = 1; i < items.size(); ++i)
         COMPARE_NEAR(items[i]->rect.top() - items[i - 1]->rect.top(), items[0]->rect.height());
+}
+
+// A finding as long as three sheets: every line of it printed once, in order, between the sheets' header and
+// footer, its frame going on with it.
+void TestReportLayout::bandTallerThanASheetGoesOnOverSheets()
+{
+    QByteArray text;
+    for (int i = 1; i <= 150; ++i)
+        text += "Строка " + QByteArray::number(i) + "&#13;&#10;";
+    Report report;
+    QVERIFY(report.loadFromData(page(
+        "<TfrxPageHeader Name=\"Head\" Top=\"0\" Height=\"30\"><TfrxMemoView Name=\"H\" Left=\"0\" Top=\"0\" "
+        "Width=\"300\" Height=\"20\" Text=\"Шапка\"/></TfrxPageHeader>"
+        "<TfrxReportTitle Name=\"Title\" Top=\"40\" Height=\"20\" Stretched=\"True\">"
+        "<TfrxMemoView Name=\"Long\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"20\" StretchMode=\"smActualHeight\" "
+        "Frame.Typ=\"15\" Text=\""
+            + text
+            + "\"/></TfrxReportTitle>"
+              "<TfrxReportSummary Name=\"Sum\" Top=\"80\" Height=\"20\"><TfrxMemoView Name=\"End\" Left=\"0\" "
+              "Top=\"0\" "
+              "Width=\"300\" Height=\"20\" Text=\"Конец\"/></TfrxReportSummary>"
+              "<TfrxPageFooter Name=\"Foot\" Top=\"120\" Height=\"30\"><TfrxMemoView Name=\"F\" Left=\"0\" Top=\"0\" "
+              "Width=\"300\" Height=\"20\" Text=\"Лист [Page#]\"/></TfrxPageFooter>",
+        "TitleBeforeHeader=\"False\"")));
+    const PreparedReport r = report.prepare();
+    QVERIFY2(r.pages.size() >= 3, qPrintable(QString::number(r.pages.size())));
+    const qreal headBottom = 10 * Mm + 30;
+    const qreal footTop = (297 - 10) * Mm - 30;
+    QStringList lines;
+    for (size_t n = 0; n < r.pages.size(); ++n) {
+        const PreparedPage& p = r.pages[n];
+        QVERIFY2(firstText(p, QStringLiteral("H")) && firstText(p, QStringLiteral("F")),
+                 qPrintable(QStringLiteral("sheet %1: %2").arg(n + 1).arg(reading(p).join(QLatin1Char('|')))));
+        QCOMPARE(firstText(p, QStringLiteral("F"))->text, QStringLiteral("Лист %1").arg(n + 1));
+        const auto own = texts(p, QStringLiteral("Long"));
+        for (const PreparedItem* i : own) {
+            QVERIFY2(i->rect.top() >= headBottom - 0.01 && i->rect.bottom() <= footTop + 0.01,
+                     qPrintable(QStringLiteral("%1 at %2 on sheet %3").arg(i->text).arg(i->rect.top()).arg(n + 1)));
+            lines << i->text;
+        }
+        if (n + 1 < r.pages.size()) {
+            QVERIFY(!own.empty());
+            const PreparedItem* frame = box(p, QStringLiteral("Long"));
+            QVERIFY(frame); // the frame goes on with the text, down to the footer's room
+            QVERIFY(frame->rect.bottom() <= footTop + 0.01);
+            QVERIFY(frame->rect.bottom() >= own.back()->rect.bottom() - 0.01);
+        }
+    }
+    QCOMPARE(lines.size(), 150);
+    for (int i = 0; i < lines.size(); ++i)
+        QCOMPARE(lines[i], QStringLiteral("Строка %1").arg(i + 1));
+    QCOMPARE(firstText(r.pages.back(), QStringLiteral("End"))->text, QStringLiteral("Конец"));
+}
+
+void TestReportLayout::splittingBandBeginsWhereItFits_data()
+{
+    QTest::addColumn<bool>("allowSplit");
+    QTest::newRow("whole band to the next sheet") << false;
+    QTest::newRow("split band begins here") << true;
+}
+
+// A row of 40 lines after 50 short rows: with AllowSplit it begins on the first sheet, without it on the second.
+void TestReportLayout::splittingBandBeginsWhereItFits()
+{
+    QFETCH(bool, allowSplit);
+    QList<QVariantMap> rows;
+    for (int i = 0; i < 50; ++i)
+        rows << QVariantMap{ { QStringLiteral("T"), QStringLiteral("ряд %1").arg(i + 1) } };
+    QString tall;
+    for (int i = 1; i <= 40; ++i)
+        tall += QStringLiteral("длинная %1\n").arg(i);
+    rows << QVariantMap{ { QStringLiteral("T"), tall } };
+    ListSource source(QStringLiteral("L"), rows);
+    Report report;
+    report.addDataSource(&source);
+    QVERIFY(report.loadFromData(page("<TfrxMasterData Name=\"M\" Top=\"0\" Height=\"20\" Stretched=\"True\" "
+                                     "DataSetName=\"L\" AllowSplit=\""
+                                     + QByteArray(allowSplit ? "True" : "False")
+                                     + "\"><TfrxMemoView Name=\"X\" Left=\"0\" Top=\"0\" Width=\"300\" "
+                                       "Height=\"20\" StretchMode=\"smActualHeight\" Text=\"[L.&#34;T&#34;]\"/>"
+                                       "</TfrxMasterData>")));
+    const PreparedReport r = report.prepare();
+    QCOMPARE(int(r.pages.size()), 2);
+    QStringList first;
+    for (const PreparedItem* i : texts(r.pages[0]))
+        first << i->text;
+    QCOMPARE(first.contains(QStringLiteral("длинная 1")), allowSplit);
+    QStringList all = first;
+    for (const PreparedItem* i : texts(r.pages[1]))
+        all << i->text;
+    QCOMPARE(all.filter(QStringLiteral("длинная")).size(), 40);
 }
 
 void TestReportLayout::failingExpressionMarksOnlyItsMemo()
