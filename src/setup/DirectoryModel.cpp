@@ -12,6 +12,11 @@ DirectoryModel::DirectoryModel(ResultSet& set, const QVector<Column>& columns, Q
     connect(&m_set, &ResultSet::rowInserted, this, &DirectoryModel::refresh);
     connect(&m_set, &ResultSet::rowRemoved, this, &DirectoryModel::refresh);
     connect(&m_set, &ResultSet::rowUpdated, this, &DirectoryModel::redraw);
+    // The indicator column marks the current row.
+    connect(&m_set, &ResultSet::currentRowChanged, this, [this] {
+        if (rowCount() > 0)
+            emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+    });
 }
 
 void DirectoryModel::refresh()
@@ -60,5 +65,6 @@ QVariant DirectoryModel::headerData(int section, Qt::Orientation orientation, in
         return QVariant();
     if (orientation == Qt::Horizontal)
         return section >= 0 && section < m_columns.size() ? m_columns.at(section).title : QVariant();
-    return QString(); // the row indicator column carries no numbers
+    // The row indicator column carries no numbers, only the mark of the current row.
+    return section == m_set.currentRow() ? QStringLiteral("\u25B6") : QString();
 }

@@ -96,7 +96,7 @@ QString stateName(const QVariant& value)
     case 2:
         return QStringLiteral("Отказ");
     default:
-        return value.toString();
+        return QString();
     }
 }
 
@@ -129,6 +129,7 @@ TSetupForm::TSetupForm(AppContext& ctx, QWidget* parent, const Printers* printer
 {
     m_ui->setupUi(this);
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(std::max(sizeHint().width(), 760), sizeHint().height());
     if (!m_printers) {
         m_systemPrinters = std::make_unique<SystemPrinters>();
         m_printers = m_systemPrinters.get();
@@ -227,6 +228,7 @@ void TSetupForm::setupGrid(QTableView* grid, DirectoryModel* model, ResultSet* s
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid->horizontalHeader()->setStretchLastSection(true);
     grid->horizontalHeader()->setSectionsClickable(false);
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     grid->verticalHeader()->setMinimumWidth(12);
@@ -238,6 +240,14 @@ void TSetupForm::setupGrid(QTableView* grid, DirectoryModel* model, ResultSet* s
     });
     connect(model, &QAbstractItemModel::modelReset, grid, [grid, set] { showCurrent(grid, *set); });
     connect(set, &ResultSet::currentRowChanged, grid, [grid, set] { showCurrent(grid, *set); });
+}
+
+// Columns as wide as their texts, within reason; the user may widen them further.
+void TSetupForm::fitColumns(QTableView* grid)
+{
+    grid->resizeColumnsToContents();
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        grid->setColumnWidth(c, std::min(grid->columnWidth(c) + 8, 320));
 }
 
 void TSetupForm::showCurrent(QTableView* grid, const ResultSet& set)
@@ -272,6 +282,8 @@ void TSetupForm::open()
         m_results->open(QStringLiteral("SELECT * FROM Results"), {}, QStringLiteral("Results"));
         m_medics->first();
         m_results->first();
+        fitColumns(m_ui->MedicsDBGridEh);
+        fitColumns(m_ui->ResultsDBGridEh);
         LoadSetup();
         CheckDefaultMedic();
         m_changed = false;
@@ -414,13 +426,13 @@ void TSetupForm::FillPrinters(int storedIndex)
         list->setCurrentIndex(storedIndex);
         return;
     }
-    const int fallback = names.indexOf(m_printers->defaultName());
-    if (m_printers->defaultName().isEmpty() || fallback < 0) {
+    if (names.isEmpty()) {
         list->setCurrentIndex(-1);
         m_ctx.boxes->error(this, QStringLiteral("Ошибка"), QStringLiteral("В вашей системе не установлено принтеров"));
         return;
     }
-    list->setCurrentIndex(fallback);
+    // A print system may name no default printer; the first one stands in for it, as when printing.
+    list->setCurrentIndex(std::max(0, int(names.indexOf(m_printers->defaultName()))));
 }
 
 void TSetupForm::FillComPorts(QComboBox* list, const QString& stored)

@@ -78,6 +78,7 @@ private:
     void directoryChanged();
     void setupGrid(QTableView* grid, DirectoryModel* model, ResultSet* set);
     static void showCurrent(QTableView* grid, const ResultSet& set);
+    static void fitColumns(QTableView* grid);
     QVariant setupValue(const QString& column) const;
 
     AppContext& m_ctx;

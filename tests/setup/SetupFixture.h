@@ -109,7 +109,7 @@ public:
     // With no printer in the system every opening tells so first.
     void expectPrinterMessage()
     {
-        if (systemPrinters.defaultName().isEmpty())
+        if (systemPrinters.names().isEmpty())
             boxes.expect(MessageBoxes::Ok, QStringLiteral("В вашей системе не установлено принтеров"));
     }
 

@@ -268,7 +268,7 @@ void TestSetupForm::closedAtOnceCommitsAndAsksNothing()
     QVERIFY(inTransaction);
     QVERIFY(!f.db.inTransaction());
     QVERIFY(!f.form->isVisible());
-    QCOMPARE(f.boxes.asked().size(), f.systemPrinters.defaultName().isEmpty() ? 1 : 0);
+    QCOMPARE(f.boxes.asked().size(), f.systemPrinters.names().isEmpty() ? 1 : 0);
     QCOMPARE(f.count(QStringLiteral("Acts")), 1);
     QVERIFY(!f.form->medics().isActive());
 }
@@ -804,7 +804,7 @@ void TestSetupForm::conclusionsAddEditDelete()
     f.run([&] {
         auto* grid = f.child<QTableView>("ResultsDBGridEh");
         auto* model = grid->model();
-        QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("5"));
+        QCOMPARE(model->index(0, 1).data().toString(), QString()); // no state name for 5
         QVERIFY(!model->index(0, 0).data(Qt::BackgroundRole).isValid());
         TResultsForm* dialog = f.form->resultsForm();
 
@@ -833,7 +833,7 @@ void TestSetupForm::conclusionsAddEditDelete()
         });
         QTest::keyClick(grid, Qt::Key_Return);
         QCOMPARE(state, -1);
-        QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("-1"));
+        QCOMPARE(model->index(0, 1).data().toString(), QString());
         QCOMPARE(model->index(0, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 0));
         QVERIFY(f.click("SaveButton"));
     });
