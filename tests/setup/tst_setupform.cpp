@@ -10,6 +10,7 @@
 #include "setup/Medicinfounit.h"
 #include "setup/Resultsunit.h"
 
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -701,6 +702,9 @@ void TestSetupForm::deleteWorkerMovesTheDefault()
         ids << f.addMedic(QStringLiteral("Работник %1").arg(i));
     f.setup(QStringLiteral("DefaultMedic=?"), { ids[deleted] });
     f.run([&] {
+        // The grid's model keeps its contract through the deletions.
+        QAbstractItemModelTester tester(f.child<QTableView>("MedicsDBGridEh")->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(f.form->medics().currentRow(), deleted);
         f.boxes.expect(MessageBoxes::No, QStringLiteral("Удалить медицинского работника?"));
         QVERIFY(f.click("DeleteMedicSpeedButton"));
