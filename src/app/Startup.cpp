@@ -12,6 +12,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/SettingsStore.h"
 #include "reports/ActReports.h"
+#include "setup/Setupunit.h"
 
 Startup::Startup(AppContext& ctx)
     : m_ctx(ctx)
@@ -48,6 +49,9 @@ bool Startup::run()
         };
         // The act's preview and print, and the print settings read when the journal is first shown.
         Reports::ActReports::attach(m_ctx, *m_mainForm);
+        // The settings window, made once and kept by the main window; the journal is re-read after "Сохранить".
+        auto* setupForm = new TSetupForm(m_ctx, m_mainForm.get());
+        m_mainForm->settingsDialog = [setupForm] { return setupForm->execute(); };
         m_aboutForm = std::make_unique<TAbautForm>(m_ctx);
         m_mainForm->setAboutForm(m_aboutForm.get());
     } catch (const DbError& e) {

@@ -1,6 +1,7 @@
 #include "SerialLine.h"
 
 #include <QElapsedTimer>
+#include <QSerialPortInfo>
 
 #ifdef Q_OS_UNIX
 #include <termios.h>
@@ -21,6 +22,38 @@ QString serialPortLocation(const QString& name, PortNaming naming)
             return QStringLiteral("/dev/ttyS%1").arg(n - 1);
     }
     return name;
+}
+
+QString serialPortName(const QString& location, PortNaming naming)
+{
+    if (naming == PortNaming::Windows)
+        return location;
+    const QLatin1String prefix("/dev/ttyS");
+    if (location.size() > prefix.size() && location.startsWith(prefix)) {
+        const QStringView digits = QStringView(location).sliced(prefix.size());
+        bool allDigits = true;
+        for (QChar c : digits)
+            allDigits = allDigits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        bool ok = false;
+        const int n = digits.toInt(&ok);
+        if (allDigits && ok && n < 9999)
+            return QStringLiteral("COM%1").arg(n + 1);
+    }
+    return location;
+}
+
+QStringList systemSerialPortNames()
+{
+    QStringList names;
+    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo& port : ports) {
+#ifdef Q_OS_WIN
+        names.append(port.portName());
+#else
+        names.append(serialPortName(port.systemLocation()));
+#endif
+    }
+    return names;
 }
 
 SerialLine::SerialLine(QObject* parent)

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <QStringList>
 
 // How port names of the settings ("COM1") become serial devices.
 enum class PortNaming { Windows, Unix };
@@ -17,6 +18,11 @@ constexpr PortNaming NativePortNaming =
 // On Windows the name is the port's own. Elsewhere "COMn" is the n-th serial port, /dev/ttyS<n-1>, and any
 // other name is a device path.
 QString serialPortLocation(const QString& name, PortNaming naming = NativePortNaming);
+// The other way round: the name a device is known by in the settings. Elsewhere than on Windows
+// /dev/ttyS<n> is "COM<n+1>" and any other device keeps its path.
+QString serialPortName(const QString& location, PortNaming naming = NativePortNaming);
+// The serial ports the system lists, by their names in the settings, in the system's order.
+QStringList systemSerialPortNames();
 
 // The breathalyzer's serial line: 1200 baud, 8 data bits, no parity, 1 stop bit, DTR raised, RTS
 // lowered, no flow control. The program only listens; every arrival of bytes comes out of arrived()

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
+#include "setup/Setupunit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -150,6 +151,10 @@ void TestStartup::firstOpeningFileWins()
     QVERIFY(startup.databaseOpened());
     QVERIFY(startup.mainForm());
     QVERIFY(startup.aboutForm());
+    // The settings window is made once, hidden, and plugged into "Параметры".
+    QCOMPARE(startup.mainForm()->findChildren<TSetupForm*>().size(), 1);
+    QVERIFY(!startup.mainForm()->findChild<TSetupForm*>()->isVisible());
+    QVERIFY(startup.mainForm()->settingsDialog);
     Query q(*m_db);
     q.setSql(QStringLiteral("SELECT Name FROM Setup"));
     q.open();

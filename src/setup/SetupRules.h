@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The settings window's rules that need no window: how stored values meet the lists they are chosen from.
+namespace SetupRules {
+
+// A list item read as a number ("15", "2"); fallback when it is not one ("Нет").
+int itemNumber(const QString& text, int fallback);
+
+// The position of the listed port that the stored name stands for: letter case and the blanks around
+// either name do not count; of several equal entries the last wins. -1 when none matches.
+int findPortName(const QStringList& listed, const QString& stored);
+
+// The act templates ("*.fr3") of the folder by name without the extension, in the order the file
+// system gives them; hidden files are left out.
+QStringList reportNames(const QString& folder);
+
+} // namespace SetupRules
