@@ -55,7 +55,7 @@ for n in $sizes; do
     start=$(now_ms)
     "$admin" db copy "$db" "$target" >/dev/null
     load_s=$(awk -v ms=$(($(now_ms) - start)) 'BEGIN { printf "%.1f", ms / 1000 }')
-    psql "$target" -q -c "VACUUM ANALYZE" >/dev/null
+    psql "$target" -q -c "VACUUM ANALYZE Acts" >/dev/null
 
     for engine in SQLite PostgreSQL; do
         what="$db"
