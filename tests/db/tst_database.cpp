@@ -245,6 +245,19 @@ void TestDatabase::refusedStatementThrowsWithDatabaseText()
     } catch (const DbError& e) {
         QVERIFY2(e.text().contains(QLatin1String("NoSuchTable"), Qt::CaseInsensitive), qPrintable(e.text()));
     }
+    // A refused bulk read reports the same way, and the connection goes on serving the next statement.
+    ResultSet set(db);
+    try {
+        set.open(QStringLiteral("SELECT * FROM NoSuchTable WHERE ID=?"), { 1 });
+        QFAIL("the statement should have been refused");
+    } catch (const DbError& e) {
+        QVERIFY2(e.text().contains(QLatin1String("NoSuchTable"), Qt::CaseInsensitive), qPrintable(e.text()));
+    }
+    QVERIFY(!set.isActive());
+    Query q(db);
+    q.setSql(QStringLiteral("SELECT ActNumber FROM Setup"));
+    q.open();
+    QCOMPARE(q.asInteger(QStringLiteral("ActNumber")), 1);
 }
 
 void TestDatabase::upgradesBringOldLayoutToCurrent()
