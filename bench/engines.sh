@@ -49,7 +49,7 @@ for n in $sizes; do
         echo "making a journal of $n acts..." >&2
         "$admin" db demo "$db" --acts "$n" >/dev/null 2>"$results/acts-$n.log"
     fi
-    psql "$pg" -q -v ON_ERROR_STOP=1 -c "DROP DATABASE IF EXISTS zelkavo_bench_$n" -c "CREATE DATABASE zelkavo_bench_$n" >/dev/null
+    PGOPTIONS="-c client_min_messages=warning" psql "$pg" -q -v ON_ERROR_STOP=1 -c "DROP DATABASE IF EXISTS zelkavo_bench_$n" -c "CREATE DATABASE zelkavo_bench_$n" >/dev/null
     target="$pg dbname=zelkavo_bench_$n"
     echo "copying it to the server..." >&2
     start=$(now_ms)
