@@ -186,9 +186,23 @@ public:
         case QMetaType::QDate:
             return value.toDate().isValid() ? QVariant(value.toDate().startOfDay().toString(QLatin1String(DateFormat)))
                                             : QVariant(QMetaType(QMetaType::QString));
-        // As text a truth value fits a boolean column, and an integer column takes 1 and 0.
+        // Numbers and truth values go as text of no declared type: the server reads it as whatever the
+        // column is, so 1 fits a yes/no column as well as a number column (as it does in the file).
         case QMetaType::Bool:
             return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            return value.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(value.toString());
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return value.isNull() ? QVariant(QMetaType(QMetaType::QString))
+                                  : QVariant(QString::number(value.toDouble(), 'g', 17));
         default:
             return value;
         }
