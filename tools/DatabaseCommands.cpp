@@ -148,6 +148,9 @@ int copyTable(Database& from, Database& to, const Schema::TableDef& table)
     }
     if (table.hasId)
         to.dialect().moveIdentityPastRows(to, table.name);
+    // A journal from before the second port: the copy gets it the way the start-up upgrade would.
+    if (table.name == QLatin1String("Setup") && rows.columnIndex(QStringLiteral("COMPort2")) < 0)
+        to.exec(QStringLiteral("UPDATE Setup SET COMPort2=COMPort"));
     return rows.rowCount();
 }
 

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int DefaultConnectTimeout = 10; // seconds
+
 // The libpq parameters that say where the server is, who connects and how the line is secured.
 const QStringList& connectionKeys()
 {
@@ -132,6 +134,9 @@ void ServerConnection::applyTo(QSqlDatabase& db) const
             throw DbError(QStringLiteral("connection parameter '%1' may not contain ';'").arg(it.key()));
         options.append(it.key() + QLatin1Char('=') + quoted(it.value()));
     }
+    // A server that does not answer would otherwise hold start-up for as long as the network gives up.
+    if (!m_values.contains(QStringLiteral("connect_timeout")))
+        options.append(QStringLiteral("connect_timeout='%1'").arg(DefaultConnectTimeout));
     db.setConnectOptions(options.join(QLatin1Char(' ')));
 }
 

@@ -53,6 +53,7 @@ private slots:
     void initOnServerRefusesDatabaseWithTables();
     void copyToServerAndBackKeepsEverything();
     void copyRefusesTargetWithRows();
+    void copyOfAnOldFileGetsTheCurrentLayout();
     void passwordNeverTakenFromArguments();
 
 private:
@@ -206,6 +207,45 @@ void TestAdminCopy::copyRefusesTargetWithRows()
     r = run({ QStringLiteral("db"), QStringLiteral("copy"), server.target(), file });
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(QStringLiteral("already exists")), qPrintable(r.err));
+}
+
+// A journal file older versions left (limited texts, no second port) reaches the server in the current
+// layout, with the second port filled as the start-up upgrade fills it.
+void TestAdminCopy::copyOfAnOldFileGetsTheCurrentLayout()
+{
+    const QString file = path(QStringLiteral("old.mdb"));
+    {
+        Database db(QStringLiteral("old"));
+        db.createSqlite(file);
+        db.exec(QStringLiteral("DROP TABLE Setup"));
+        db.exec(QStringLiteral("DROP TABLE Acts"));
+        db.exec(QStringLiteral("CREATE TABLE Setup (ActNumber INTEGER, Name TEXT(255), COMPort TEXT(255))"));
+        db.exec(QStringLiteral("INSERT INTO Setup VALUES (12, 'ГБУЗ', 'COM3')"));
+        db.exec(QStringLiteral("CREATE TABLE Acts (ID INTEGER PRIMARY KEY AUTOINCREMENT, Number INTEGER, "
+                               "CreateDate DATETIME, Patient VARCHAR(50))"));
+        db.exec(QStringLiteral("INSERT INTO Acts (ID, Number, CreateDate, Patient) VALUES (?, ?, ?, ?)"),
+                { 8, 11, QDateTime(QDate(2020, 1, 2), QTime(10, 5)), QStringLiteral("Иванов") });
+    }
+    TestDb::Fresh server(TestDb::Engine::Postgres);
+    QVERIFY(server.create(false));
+    const Run r = run({ QStringLiteral("db"), QStringLiteral("copy"), file, server.target() });
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+
+    Database db(QStringLiteral("server"));
+    QVERIFY(server.open(db));
+    Query q(db);
+    q.setSql(QStringLiteral("SELECT * FROM Setup"));
+    q.open();
+    QCOMPARE(q.asInteger(QStringLiteral("ActNumber")), 12);
+    QCOMPARE(q.asString(QStringLiteral("ComPort2")), QStringLiteral("COM3"));
+    q.setSql(QStringLiteral("SELECT * FROM Acts"));
+    q.open();
+    QCOMPARE(q.asInteger(QStringLiteral("ID")), 8);
+    QCOMPARE(q.asString(QStringLiteral("Patient")), QStringLiteral("Иванов"));
+    QCOMPARE(q.asDateTime(QStringLiteral("CreateDate")), QDateTime(QDate(2020, 1, 2), QTime(10, 5)));
+    for (const ColumnInfo& c : q.columns())
+        QVERIFY2(c.kind != ColumnKind::LimitedText, qPrintable(c.name));
+    QCOMPARE(q.columns().size(), Schema::actColumns().size() + 1);
 }
 
 void TestAdminCopy::passwordNeverTakenFromArguments()
