@@ -1,12 +1,13 @@
-// journal_bench: how long the journal takes to open, sort and search on a given database file, and how
-// much memory it needs. A plain timing harness: each step runs several times and the median is shown.
-// It measures, it never judges: the figures are compared by people, not asserted.
+// journal_bench: how long the journal takes to open, sort and search on a given database file or
+// PostgreSQL server database, and how much memory it needs. A plain timing harness: each step runs several times and
+// the median is shown. It measures, it never judges: the figures are compared by people, not asserted.
 
 #include "BenchTiming.h"
 #include "app/JournalSearch.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/ResultSet.h"
+#include "db/ServerConnection.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -120,7 +121,9 @@ int main(int argc, char* argv[])
         "text column and the journal's find, on a journal database file. Prints medians and the peak\n"
         "memory (VmHWM)."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The journal database."));
+    parser.addPositionalArgument(
+        QStringLiteral("FILE"),
+        QStringLiteral("The journal database: a file, or libpq key=value text naming a server database."));
     const QCommandLineOption repeatOption(QStringLiteral("repeat"), QStringLiteral("Runs of each step (default 5)."),
                                           QStringLiteral("N"), QStringLiteral("5"));
     const QCommandLineOption findOption(QStringLiteral("find"),
@@ -152,7 +155,14 @@ int main(int argc, char* argv[])
     const QString missing = parser.value(missingOption);
 
     Database db(QStringLiteral("bench"));
-    if (!db.open(file)) {
+    bool opened = false;
+    try {
+        opened = file.contains(QLatin1Char('=')) ? db.openServer(ServerConnection::fromConnInfo(file)) : db.open(file);
+    } catch (const DbError& e) {
+        QTextStream(stderr) << "journal_bench: " << e.text() << '\n';
+        return 1;
+    }
+    if (!opened) {
         QTextStream(stderr) << "journal_bench: cannot open " << file << ": " << db.lastError() << '\n';
         return 1;
     }
@@ -192,8 +202,8 @@ int main(int argc, char* argv[])
     const auto line = [](const QString& what, const QString& value) {
         out() << "  " << what.leftJustified(70, QLatin1Char(' ')) << ' ' << value << '\n';
     };
-    out() << "journal_bench: " << QFileInfo(file).fileName() << ", " << f.rows << " acts, " << f.columns
-          << " columns, median of " << repeat << " runs\n";
+    out() << "journal_bench: " << (db.isServer() ? db.dialect().name() : QFileInfo(file).fileName()) << ", " << f.rows
+          << " acts, " << f.columns << " columns, median of " << repeat << " runs\n";
     line(QStringLiteral("open the journal (every act, every column)"), ms(median(f.open)) + QStringLiteral(" ms"));
     line(QStringLiteral("sort by Patient, first time (builds the collation order)"),
          ms(median(f.sortText)) + QStringLiteral(" ms"));

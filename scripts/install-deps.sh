@@ -11,6 +11,7 @@ PACKAGES=(
     libgl-dev libxkbcommon-dev
     qt6-qpa-plugins
     sqlite3
+    libpq-dev postgresql-15
     xvfb xauth
     fonts-dejavu-core fonts-liberation
     poppler-utils

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, creates the user's database when none of the program's three
-# folders holds one, and starts the program.
+# folders holds one (nor a connection file naming a server journal), and starts the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -11,7 +11,14 @@ BIN="$BUILD_DIR/src"
 DATA_HOME="${XDG_DATA_HOME:-$HOME/.local/share}"
 FIRST_DATA_DIR="$(echo "${XDG_DATA_DIRS:-/usr/local/share:/usr/share}" | cut -d: -f1)"
 USER_DB="$DATA_HOME/Zelkavo/actsDB.mdb"
-if [ ! -f "$BIN/actsDB.mdb" ] && [ ! -f "$USER_DB" ] && [ ! -f "$FIRST_DATA_DIR/Zelkavo/actsDB.mdb" ]; then
+has_journal() {
+    local dir
+    for dir in "$BIN" "$DATA_HOME/Zelkavo" "$FIRST_DATA_DIR/Zelkavo"; do
+        if [ -f "$dir/actsDB.mdb" ] || [ -f "$dir/actsDB.pg" ]; then return 0; fi
+    done
+    return 1
+}
+if ! has_journal; then
     mkdir -p "$(dirname "$USER_DB")"
     "$BUILD_DIR/tools/zelkavo-admin" db init "$USER_DB"
     echo "Created an empty journal: $USER_DB"

@@ -3,6 +3,9 @@
 # a CUPS scheduler with the PDF printer "ZelkavoPDF" (cups-pdf) as the default printer. Its output
 # folder (set in cups-pdf.conf) is exported as ZELKAVO_CUPS_PDF_DIR; when CUPS cannot be set up the variable stays unset
 # and the printing tests skip, saying why. Nothing here fails the test run.
+# A PostgreSQL server of its own in a temporary folder, listening only on a socket in that folder (no
+# network port), with the role "zelkavo" (trust authentication, may create databases). Its
+# connection parameters are exported as ZELKAVO_TEST_PG; the database tests fail when it is missing.
 
 zelkavo_cups_running() {
     [[ "$(LC_ALL=C lpstat -r 2>/dev/null)" == *"scheduler is running"* ]]
@@ -69,5 +72,56 @@ zelkavo_start_cups() {
     echo "test-services: CUPS printer $queue ready, output in $out"
 }
 
+zelkavo_start_postgres() {
+    local bin=/usr/lib/postgresql/15/bin
+    if [ ! -x "$bin/initdb" ] || [ ! -x "$bin/pg_ctl" ]; then
+        echo "test-services: PostgreSQL 15 server missing (scripts/install-deps.sh installs it)" >&2
+        return 0
+    fi
+    # The server refuses to run as root: it then runs as the postgres system user.
+    local -a as=()
+    if [ "$(id -u)" -eq 0 ]; then
+        as=(runuser -u postgres --)
+    fi
+    local dir
+    dir=$(mktemp -d /tmp/zelkavo-pg.XXXXXX)
+    if [ ${#as[@]} -gt 0 ]; then chown postgres: "$dir"; fi
+    # The socket lives in the folder, so the usual port number cannot clash with another server.
+    local port=5432
+    if ! "${as[@]}" "$bin/initdb" -D "$dir/data" -U postgres --auth=trust -E UTF8 --locale=C.UTF-8 \
+        >"$dir/initdb.log" 2>&1; then
+        echo "test-services: initdb failed, see $dir/initdb.log" >&2
+        return 0
+    fi
+    if ! "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+        -o "-c listen_addresses='' -c port=$port -c unix_socket_directories=$dir -c max_connections=200 -c fsync=off" \
+        start >/dev/null 2>&1; then
+        echo "test-services: the PostgreSQL server did not start, see $dir/server.log" >&2
+        return 0
+    fi
+    if ! "${as[@]}" "$bin/psql" -h "$dir" -p "$port" -U postgres -d postgres -q -v ON_ERROR_STOP=1 \
+        -c "CREATE ROLE zelkavo LOGIN CREATEDB" >/dev/null 2>&1; then
+        echo "test-services: cannot create the test role" >&2
+        return 0
+    fi
+    export ZELKAVO_TEST_PG_DIR="$dir"
+    export ZELKAVO_TEST_PG="host=$dir port=$port dbname=postgres user=zelkavo"
+    echo "test-services: PostgreSQL server ready ($ZELKAVO_TEST_PG)"
+}
+
+# Stops the server started above and removes its folder.
+zelkavo_stop_postgres() {
+    local dir="${ZELKAVO_TEST_PG_DIR:-}"
+    [ -n "$dir" ] && [ -d "$dir/data" ] || return 0
+    local -a as=()
+    if [ "$(id -u)" -eq 0 ]; then as=(runuser -u postgres --); fi
+    "${as[@]}" /usr/lib/postgresql/15/bin/pg_ctl -D "$dir/data" -m fast -w stop >/dev/null 2>&1 || true
+    rm -rf "$dir"
+    unset ZELKAVO_TEST_PG ZELKAVO_TEST_PG_DIR
+}
+
 zelkavo_start_cups || true
-unset -f zelkavo_start_cups zelkavo_cups_running
+if [ -z "${ZELKAVO_TEST_PG:-}" ]; then
+    zelkavo_start_postgres || true
+fi
+unset -f zelkavo_start_cups zelkavo_cups_running zelkavo_start_postgres

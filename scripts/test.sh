@@ -8,6 +8,7 @@ BUILD_DIR="${ZELKAVO_BUILD_DIR:-build}"
 if [ -x scripts/test-services.sh ]; then
     # shellcheck disable=SC1091
     source scripts/test-services.sh
+    trap zelkavo_stop_postgres EXIT
 fi
 cd "$BUILD_DIR"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 "$@"

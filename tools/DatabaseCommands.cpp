@@ -5,10 +5,15 @@
 
 #include "db/Database.h"
 #include "db/DbError.h"
+#include "db/ResultSet.h"
+#include "db/Schema.h"
+#include "db/ServerConnection.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <algorithm>
 
@@ -30,7 +35,7 @@ void createAndFill(const QString& path, const std::function<void(Database&)>& fi
     Database db(QStringLiteral("zelkavo-admin"));
     db.createSqlite(path);
     try {
-        db.beginTransaction();
+        db.beginWriteTransaction();
         fill(db);
         db.commit();
     } catch (...) {
@@ -56,15 +61,190 @@ void addConclusionsAndSamples(JournalWriter& writer)
         writer.addSample(act);
 }
 
+void fillNew(Database& db)
+{
+    JournalWriter writer(db);
+    writer.addSetup(SetupRow());
+    addConclusionsAndSamples(writer);
+}
+
+void rollbackQuietly(Database& db)
+{
+    if (!db.inTransaction())
+        return;
+    try {
+        db.rollback();
+    } catch (const DbError&) {
+        // The first error is the one worth reporting.
+    }
+}
+
+void openServer(Database& db, const QString& conninfo)
+{
+    if (!db.openServer(ServerConnection::fromConnInfo(conninfo)))
+        throw CommandError(QStringLiteral("cannot connect to the server: %1").arg(db.lastError()));
+}
+
+// Rows of the journal's tables in a database; -1 for a table it does not have.
+QList<QPair<QString, int>> journalRows(Database& db)
+{
+    const QStringList present = db.dialect().tableNames(db);
+    QList<QPair<QString, int>> rows;
+    for (const Schema::TableDef& t : Schema::tables()) {
+        int n = -1;
+        if (present.contains(t.name, Qt::CaseInsensitive)) {
+            QSqlQuery q = db.run(QStringLiteral("SELECT count(*) FROM %1").arg(t.name));
+            n = q.next() ? q.value(0).toInt() : 0;
+        }
+        rows.append({ t.name, n });
+    }
+    return rows;
+}
+
+// The columns of a table that source and target both have, in the target's layout order (ID first).
+QStringList sharedColumns(const Schema::TableDef& table, const ResultSet& source)
+{
+    QStringList names;
+    if (table.hasId && source.columnIndex(QStringLiteral("ID")) >= 0)
+        names.append(QStringLiteral("ID"));
+    for (const ColumnInfo& c : table.columns) {
+        if (source.columnIndex(c.name) >= 0)
+            names.append(c.name);
+    }
+    return names;
+}
+
+int copyTable(Database& from, Database& to, const Schema::TableDef& table)
+{
+    ResultSet rows(from);
+    rows.open(QStringLiteral("SELECT * FROM %1").arg(table.name));
+    const QStringList columns = sharedColumns(table, rows);
+    QVector<int> sourceIndex;
+    QVector<bool> truthValue; // kept as 0/1 by one engine, as a boolean by the other
+    QStringList marks;
+    for (const QString& c : columns) {
+        sourceIndex.append(rows.columnIndex(c));
+        bool boolean = false;
+        for (const ColumnInfo& info : table.columns)
+            boolean = boolean || (info.kind == ColumnKind::Boolean && info.name == c);
+        truthValue.append(boolean);
+        marks.append(QStringLiteral("?"));
+    }
+    QSqlQuery insert(to.connection());
+    if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(table.name, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
+        throw DbError(insert.lastError().text());
+    const Dialect& dialect = to.dialect();
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        for (int i = 0; i < sourceIndex.size(); ++i) {
+            QVariant v = rows.value(row, sourceIndex.at(i));
+            if (truthValue.at(i) && v.isValid())
+                v = v.toBool();
+            // NULL stays NULL, typed as the target column expects nothing in particular.
+            insert.bindValue(i, v.isValid() ? dialect.toDb(v) : QVariant(QMetaType(QMetaType::QString)));
+        }
+        if (!insert.exec())
+            throw DbError(insert.lastError().text());
+    }
+    if (table.hasId)
+        to.dialect().moveIdentityPastRows(to, table.name);
+    // A journal from before the second port: the copy gets it the way the start-up upgrade would.
+    if (table.name == QLatin1String("Setup") && rows.columnIndex(QStringLiteral("COMPort2")) < 0)
+        to.exec(QStringLiteral("UPDATE Setup SET COMPort2=COMPort"));
+    return rows.rowCount();
+}
+
 } // namespace
 
 void init(const QString& path)
 {
-    createAndFill(path, [](Database& db) {
-        JournalWriter writer(db);
-        writer.addSetup(SetupRow());
-        addConclusionsAndSamples(writer);
-    });
+    createAndFill(path, fillNew);
+}
+
+void initServer(const QString& conninfo)
+{
+    Database db(QStringLiteral("zelkavo-admin"));
+    openServer(db, conninfo);
+    if (!db.dialect().tableNames(db).isEmpty())
+        throw CommandError(QStringLiteral("the database already holds tables; it is left as it is"));
+    db.beginWriteTransaction();
+    try {
+        db.dialect().createSchema(db);
+        fillNew(db);
+        db.commit();
+    } catch (...) {
+        rollbackQuietly(db);
+        throw;
+    }
+}
+
+bool isServerArgument(const QString& argument)
+{
+    return argument.contains(QLatin1Char('='));
+}
+
+QList<QPair<QString, int>> copy(const QString& from, const QString& to)
+{
+    Database source(QStringLiteral("zelkavo-admin-from"));
+    if (isServerArgument(from)) {
+        openServer(source, from);
+    } else if (!source.open(from)) {
+        throw CommandError(
+            QStringLiteral("cannot open %1: %2").arg(QDir::toNativeSeparators(from), source.lastError()));
+    }
+
+    Database target(QStringLiteral("zelkavo-admin-to"));
+    const bool toServer = isServerArgument(to);
+    bool needsSchema = false;
+    if (toServer) {
+        openServer(target, to);
+        const QList<QPair<QString, int>> present = journalRows(target);
+        bool anyTable = false;
+        for (const auto& [table, rows] : present) {
+            if (rows > 0)
+                throw CommandError(
+                    QStringLiteral("the target already holds a journal (%1 rows in %2); it is left as it is")
+                        .arg(rows)
+                        .arg(table));
+            anyTable = anyTable || rows == 0;
+        }
+        const QStringList all = target.dialect().tableNames(target);
+        if (anyTable) {
+            for (const auto& [table, rows] : present) {
+                if (rows < 0)
+                    throw CommandError(
+                        QStringLiteral("the target has some of the journal's tables but not %1; it is left as it is")
+                            .arg(table));
+            }
+        } else if (!all.isEmpty()) {
+            throw CommandError(QStringLiteral("the target database holds other tables; it is left as it is"));
+        }
+        needsSchema = !anyTable;
+    } else {
+        const QFileInfo info(to);
+        if (info.exists() || info.isSymLink())
+            throw CommandError(
+                QStringLiteral("%1 already exists; it is left as it is").arg(QDir::toNativeSeparators(to)));
+        target.createSqlite(to);
+    }
+
+    QList<QPair<QString, int>> copied;
+    try {
+        target.beginWriteTransaction();
+        if (needsSchema)
+            target.dialect().createSchema(target);
+        for (const Schema::TableDef& table : Schema::tables())
+            copied.append({ table.name, copyTable(source, target, table) });
+        target.commit();
+    } catch (...) {
+        rollbackQuietly(target);
+        if (!toServer) {
+            target.close();
+            QFile::remove(to);
+        }
+        throw;
+    }
+    return copied;
 }
 
 void demo(const QString& path, const DemoOptions& options)

@@ -3,6 +3,9 @@
 #include <QDate>
 #include <QString>
 
+#include <QList>
+#include <QPair>
+
 #include <functional>
 #include <stdexcept>
 
@@ -28,6 +31,17 @@ namespace DatabaseCommands {
 // A new journal: the settings row with the organisation left empty (the program then asks for the settings
 // before the first act), the standard conclusions and sample acts for template previews.
 void init(const QString& path);
+// The same journal on a PostgreSQL server (libpq key=value parameters, no password), in a database that
+// holds no tables yet; all in one transaction, so a failure leaves the database as it was.
+void initServer(const QString& conninfo);
+
+// True when a copy argument names a server (libpq key=value text) rather than a database file.
+bool isServerArgument(const QString& argument);
+
+// Copies a whole journal, every table with every ID, from one database to another of either engine. The
+// target is a new file, or a server database without the journal's tables or with all five empty; anything
+// else is refused and left as it is. Gives the rows copied per table, in the layout's order.
+QList<QPair<QString, int>> copy(const QString& from, const QString& to);
 
 struct DemoOptions
 {

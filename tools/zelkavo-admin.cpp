@@ -145,23 +145,75 @@ QString pathArgument(Command& command, int& exitCode)
 
 int dbInit(const QStringList& args)
 {
-    Command command(QStringLiteral("db init"), QStringLiteral("[options] PATH"),
+    Command command(QStringLiteral("db init"), QStringLiteral("[options] PATH | --postgres CONNINFO"),
                     QStringLiteral("Creates a new, empty journal database at PATH: the tables in the current layout,\n"
                                    "the settings row with the organisation left empty (the program asks for it\n"
                                    "before the first act), the three standard conclusions and sample acts for\n"
-                                   "template previews. An existing file is never overwritten."));
+                                   "template previews. An existing file is never overwritten.\n"
+                                   "With --postgres the journal is made in a database on a PostgreSQL server\n"
+                                   "that holds no tables yet. CONNINFO is libpq key=value text, for example\n"
+                                   "\"host=db1 port=5432 dbname=zelkavo user=zelkavo\"; a password is never taken\n"
+                                   "from it: put it in the libpq password file (~/.pgpass or PGPASSFILE)."));
     command.parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("The database file to create."));
+    const QCommandLineOption postgresOption(QStringLiteral("postgres"),
+                                            QStringLiteral("Make the journal on a PostgreSQL server instead."),
+                                            QStringLiteral("CONNINFO"));
+    command.parser.addOption(postgresOption);
     int exitCode = 0;
     if (!command.parse(args, exitCode))
         return exitCode;
     if (command.wantsHelp())
         return command.showHelp();
+    if (command.parser.isSet(postgresOption)) {
+        const QString conninfo = command.parser.value(postgresOption);
+        if (!command.parser.positionalArguments().isEmpty())
+            return command.usageError(QStringLiteral("give either PATH or --postgres CONNINFO, not both"));
+        if (conninfo.trimmed().isEmpty())
+            return command.usageError(QStringLiteral("CONNINFO is empty"));
+        return guarded([&conninfo] {
+            DatabaseCommands::initServer(conninfo);
+            out() << "Created the journal on the server\n";
+        });
+    }
     const QString path = pathArgument(command, exitCode);
     if (path.isEmpty())
         return exitCode;
     return guarded([&path] {
         DatabaseCommands::init(path);
         out() << "Created " << QDir::toNativeSeparators(path) << '\n';
+    });
+}
+
+int dbCopy(const QStringList& args)
+{
+    Command command(QStringLiteral("db copy"), QStringLiteral("[options] FROM TO"),
+                    QStringLiteral("Copies a whole journal, every table with every ID, from FROM to TO: an SQLite\n"
+                                   "file to a PostgreSQL server, back, or between two of either. Each of FROM and\n"
+                                   "TO is a database file or libpq key=value text naming a server database (told\n"
+                                   "apart by its '='; no password: use ~/.pgpass or PGPASSFILE). TO must be a new\n"
+                                   "file, or a server database without the journal's tables or with all of them\n"
+                                   "empty; anything else is refused and left as it is. A failed copy leaves TO as\n"
+                                   "it was."));
+    command.parser.addPositionalArgument(QStringLiteral("FROM"), QStringLiteral("The journal to copy."));
+    command.parser.addPositionalArgument(QStringLiteral("TO"), QStringLiteral("Where to copy it."));
+    int exitCode = 0;
+    if (!command.parse(args, exitCode))
+        return exitCode;
+    if (command.wantsHelp())
+        return command.showHelp();
+    const QStringList positional = command.parser.positionalArguments();
+    if (positional.size() < 2)
+        return command.usageError(QStringLiteral("missing FROM and TO"));
+    if (positional.size() > 2)
+        return command.usageError(QStringLiteral("unexpected argument '%1'").arg(positional.at(2)));
+    if (positional.at(0).isEmpty() || positional.at(1).isEmpty())
+        return command.usageError(QStringLiteral("FROM or TO is empty"));
+    return guarded([&positional] {
+        const QList<QPair<QString, int>> copied = DatabaseCommands::copy(positional.at(0), positional.at(1));
+        out() << "Copied";
+        for (const auto& [table, rows] : copied)
+            out() << ' ' << table << ' ' << rows;
+        out() << '\n';
     });
 }
 
@@ -499,8 +551,10 @@ int db(const QStringList& args)
     return dispatchGroup(QStringLiteral("db"),
                          QStringLiteral("Journal database commands:\n"
                                         "  init PATH            create a new, empty journal database\n"
-                                        "  demo PATH --acts N   create a journal filled with N demonstration acts"),
-                         { { "init", dbInit }, { "demo", dbDemo } }, args);
+                                        "  init --postgres CONNINFO  the same on a PostgreSQL server\n"
+                                        "  demo PATH --acts N   create a journal filled with N demonstration acts\n"
+                                        "  copy FROM TO         copy a whole journal between a file and a server"),
+                         { { "init", dbInit }, { "demo", dbDemo }, { "copy", dbCopy } }, args);
 }
 
 int device(const QStringList& args)
@@ -544,7 +598,10 @@ int main(int argc, char* argv[])
                                    "renders its reports.\n\n"
                                    "Commands:\n"
                                    "  db init PATH            create a new, empty journal database\n"
+                                   "  db init --postgres CONNINFO\n"
+                                   "                          the same on a PostgreSQL server\n"
                                    "  db demo PATH --acts N   create a journal filled with N demonstration acts\n"
+                                   "  db copy FROM TO         copy a whole journal between a file and a server\n"
                                    "  device listen PORT      print the breathalyzer's printouts arriving on PORT\n"
                                    "  device simulate PORT    play the breathalyzer: send one printout to PORT\n"
                                    "  report act --db PATH --id N --out FILE.pdf\n"

@@ -1,9 +1,12 @@
 #include "DatabaseLocator.h"
 
 #include "db/Database.h"
+#include "db/DbError.h"
+#include "db/ServerConnection.h"
 #include "platform/Folders.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace DatabaseLocator {
 
@@ -20,10 +23,26 @@ QStringList candidatePaths(const Folders& folders)
     return paths;
 }
 
+QString connectionFileBeside(const QString& databasePath)
+{
+    return databasePath.left(databasePath.size() - FileName.size()) + ConnectionFileName;
+}
+
 bool ConnectDatabase(Database& db, const QString& path, const QString& password)
 {
     try {
-        return db.open(path, password);
+        if (!path.endsWith(ConnectionFileName))
+            return db.open(path, password);
+        // The reason a server was not reached is no secret and helps whoever set it up; the user
+        // sees only which file failed.
+        if (db.openServer(ServerConnection::fromFile(path)))
+            return true;
+        qWarning("%s: %s", qPrintable(QDir::toNativeSeparators(path)), qPrintable(db.lastError()));
+        return false;
+    } catch (const DbError& e) {
+        qWarning("%s: %s", qPrintable(QDir::toNativeSeparators(path)), qPrintable(e.text()));
+        db.close();
+        return false;
     } catch (...) {
         db.close();
         return false;
@@ -33,12 +52,25 @@ bool ConnectDatabase(Database& db, const QString& path, const QString& password)
 bool searchDatabase(Database& db, const Folders& folders, const QString& password, QString* lastPath)
 {
     db.close();
+    QString failedConnectionFile;
     for (const QString& path : candidatePaths(folders)) {
+        // A connection file is tried only where there is one; a database file is always tried.
+        const QString connectionFile = connectionFileBeside(path);
+        if (QFileInfo::exists(connectionFile)) {
+            if (lastPath)
+                *lastPath = connectionFile;
+            if (ConnectDatabase(db, connectionFile, password))
+                return true;
+            failedConnectionFile = connectionFile;
+        }
         if (lastPath)
             *lastPath = path;
         if (ConnectDatabase(db, path, password))
             return true;
     }
+    // A server that was set up and not reached matters more than a file that was never there.
+    if (lastPath && !failedConnectionFile.isEmpty())
+        *lastPath = failedConnectionFile;
     return db.isOpen();
 }
 

@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "DbError.h"
+#include "ServerConnection.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -48,6 +49,49 @@ bool Database::open(const QString& path, const QString& password)
     return true;
 }
 
+bool Database::openServer(const ServerConnection& server)
+{
+    close();
+    m_lastError.clear();
+    m_dialect = makePostgresDialect();
+    m_db = QSqlDatabase::addDatabase(m_dialect->driverName(), m_connectionName);
+    try {
+        server.applyTo(m_db);
+    } catch (const DbError& e) {
+        m_lastError = e.text();
+        close();
+        return false;
+    }
+    if (!m_dialect->open(m_db, QString(), QString())) {
+        m_lastError = m_db.lastError().text();
+        close();
+        return false;
+    }
+    m_path = server.describe();
+    return true;
+}
+
+bool Database::isServer() const
+{
+    return m_dialect && m_dialect->driverName() == QLatin1String("QPSQL");
+}
+
+void Database::createSchema()
+{
+    beginWriteTransaction();
+    try {
+        m_dialect->createSchema(*this);
+        commit();
+    } catch (const DbError&) {
+        try {
+            rollback();
+        } catch (const DbError&) {
+            // The first error is the one worth reporting.
+        }
+        throw;
+    }
+}
+
 void Database::createSqlite(const QString& path)
 {
     if (QFileInfo::exists(path))
@@ -84,6 +128,7 @@ void Database::close()
     m_dialect.reset();
     m_path.clear();
     m_inTransaction = false;
+    m_transactionPending = false;
 }
 
 bool Database::isOpen() const
@@ -103,8 +148,38 @@ QSqlQuery Database::run(const QString& sql, const QVariantList& params, bool for
 {
     if (!isOpen())
         throw DbError(QStringLiteral("Нет соединения с базой данных"));
+    if (m_transactionPending) {
+        startPendingTransaction(sql);
+    } else if (!m_inTransaction && m_dialect->defersTransactions() && m_dialect->writes(*this, sql)) {
+        // A lone write first reads, then asks for the write lock; while another program is committing,
+        // the engine refuses that at once rather than wait (the two would wait for each other). Taking
+        // the write lock up front makes it wait its turn like any writer.
+        m_dialect->beginWriteTransaction(*this);
+        try {
+            QSqlQuery q = execute(sql, params, forwardOnly);
+            if (!m_db.commit())
+                fail(QStringLiteral("COMMIT"), m_db.lastError().text());
+            return q;
+        } catch (const DbError&) {
+            m_db.rollback();
+            throw;
+        }
+    }
+    return execute(sql, params, forwardOnly);
+}
+
+QSqlQuery Database::execute(const QString& sql, const QVariantList& params, bool forwardOnly)
+{
     QSqlQuery q(m_db);
-    q.setForwardOnly(forwardOnly);
+    // A forward-only query of the server driver keeps the connection busy until its last row is read,
+    // and a query object left open would then stop every other statement: its rows are read at once.
+    q.setForwardOnly(forwardOnly && !isServer());
+    // A statement without values runs as it is: a server cannot prepare schema changes.
+    if (params.isEmpty()) {
+        if (!q.exec(sql))
+            fail(sql, q.lastError().text());
+        return q;
+    }
     if (!q.prepare(sql))
         fail(sql, q.lastError().text());
     for (const QVariant& p : params)
@@ -122,21 +197,51 @@ int Database::exec(const QString& sql, const QVariantList& params)
 
 void Database::beginTransaction()
 {
-    if (!isOpen() || !m_db.transaction())
+    if (!isOpen())
+        fail(QStringLiteral("BEGIN"), QString());
+    if (m_inTransaction)
+        fail(QStringLiteral("BEGIN"), QStringLiteral("Транзакция уже открыта"));
+    if (m_dialect->defersTransactions()) {
+        m_inTransaction = true;
+        m_transactionPending = true;
+        return;
+    }
+    if (!m_db.transaction())
         fail(QStringLiteral("BEGIN"), m_db.lastError().text());
     m_inTransaction = true;
+}
+
+void Database::startPendingTransaction(const QString& sql)
+{
+    if (!m_dialect->writes(*this, sql))
+        return;
+    m_transactionPending = false;
+    try {
+        m_dialect->beginWriteTransaction(*this);
+    } catch (const DbError&) {
+        m_transactionPending = true;
+        throw;
+    }
 }
 
 void Database::beginWriteTransaction()
 {
     if (!isOpen())
         fail(QStringLiteral("BEGIN"), QString());
+    if (m_inTransaction)
+        fail(QStringLiteral("BEGIN"), QStringLiteral("Транзакция уже открыта"));
     m_dialect->beginWriteTransaction(*this);
     m_inTransaction = true;
 }
 
 void Database::commit()
 {
+    if (m_transactionPending) {
+        // Nothing was written: there is nothing on the engine to end.
+        m_transactionPending = false;
+        m_inTransaction = false;
+        return;
+    }
     if (!m_db.commit())
         fail(QStringLiteral("COMMIT"), m_db.lastError().text());
     m_inTransaction = false;
@@ -144,6 +249,11 @@ void Database::commit()
 
 void Database::rollback()
 {
+    if (m_transactionPending) {
+        m_transactionPending = false;
+        m_inTransaction = false;
+        return;
+    }
     const bool ok = m_db.rollback();
     m_inTransaction = false;
     if (!ok)

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QSqlQuery;
+class ServerConnection;
 
 // The program's one connection to its journal database.
 class Database
@@ -22,8 +23,13 @@ public:
     // Opens the database at path (the engine is told by the file's first bytes). Any failure gives false
     // and leaves the connection closed; the reason is kept in lastError() for tools, never shown.
     bool open(const QString& path, const QString& password = QString());
+    // Connects to a journal on a PostgreSQL server. Like open(): false with the reason in lastError().
+    bool openServer(const ServerConnection& server);
     // Creates a new SQLite file in the current layout; refuses an existing file. Throws DbError.
     void createSqlite(const QString& path);
+    // Creates the tables of the current layout on the open connection, in one transaction. Throws DbError.
+    void createSchema();
+    bool isServer() const;
     void close();
     bool isOpen() const;
     QString path() const { return m_path; }
@@ -37,8 +43,11 @@ public:
     // Prepares and runs a statement, handing back the executed query. Throws DbError.
     QSqlQuery run(const QString& sql, const QVariantList& params = {}, bool forwardOnly = true);
 
+    // A transaction of the settings window. On an engine whose readers lock out writers (SQLite) it
+    // starts for real only at its first write, so its reads do not hold other programs back meanwhile.
     void beginTransaction();
-    // A transaction that reads a value and writes it back with no other writer in between.
+    // A transaction that reads a value and writes it back with no other writer in between. Refused with
+    // DbError while a transaction is already open on the connection.
     void beginWriteTransaction();
     void commit();
     void rollback();
@@ -48,6 +57,8 @@ public:
 
 private:
     [[noreturn]] void fail(const QString& what, const QString& detail) const;
+    void startPendingTransaction(const QString& sql);
+    QSqlQuery execute(const QString& sql, const QVariantList& params, bool forwardOnly);
 
     QString m_connectionName;
     QSqlDatabase m_db;
@@ -55,4 +66,5 @@ private:
     QString m_path;
     QString m_lastError;
     bool m_inTransaction = false;
+    bool m_transactionPending = false; // begun by the program, not yet on the engine
 };

@@ -62,8 +62,34 @@ public:
     // inside it (the next act number) cannot be read by another connection before this one writes it back.
     virtual void beginWriteTransaction(Database& db) = 0;
 
+    // True when a transaction the program begins should reach the engine only with its first write
+    // (writes() tells which statements write): on an engine where an open reading transaction keeps
+    // other connections from writing, a long transaction then blocks nobody until it writes.
+    virtual bool defersTransactions() const { return false; }
+    virtual bool writes(Database& db, const QString& sql)
+    {
+        Q_UNUSED(db);
+        Q_UNUSED(sql);
+        return true;
+    }
+
+    // A SELECT inside a write transaction whose rows are going to be written back: on an engine that
+    // locks rows, they stay locked against other writers until the transaction ends.
+    virtual QString lockForUpdate(const QString& select) const { return select; }
+
     // Creates the five tables in the current layout. Throws DbError.
     virtual void createSchema(Database& db) = 0;
+
+    // The tables of the database, in the engine's spelling.
+    virtual QStringList tableNames(Database& db) = 0;
+
+    // After rows were written with their own IDs: new rows are numbered past the highest ID of the table.
+    virtual void moveIdentityPastRows(Database& db, const QString& table)
+    {
+        Q_UNUSED(db);
+        Q_UNUSED(table);
+    }
 };
 
 std::unique_ptr<Dialect> makeSqliteDialect();
+std::unique_ptr<Dialect> makePostgresDialect();

@@ -4,6 +4,8 @@
 #include "Dialect.h"
 #include "Query.h"
 
+#include <QHash>
+
 namespace Schema {
 
 namespace {
@@ -95,6 +97,21 @@ const QVector<TableDef>& tables()
         { QStringLiteral("Sample"), true, actColumns() },
     };
     return defs;
+}
+
+QString columnSpelling(const QString& name)
+{
+    static const QHash<QString, QString> spellings = [] {
+        QHash<QString, QString> h;
+        h.insert(QStringLiteral("id"), QStringLiteral("ID"));
+        for (const TableDef& t : tables()) {
+            h.insert(t.name.toLower(), t.name);
+            for (const ColumnInfo& c : t.columns)
+                h.insert(c.name.toLower(), c.name);
+        }
+        return h;
+    }();
+    return spellings.value(name.toLower(), name);
 }
 
 void UpgradeSetupTable(Database& db)

@@ -21,6 +21,10 @@ struct TableDef
 const ColumnList& actColumns();
 const QVector<TableDef>& tables();
 
+// A column or table name as the layout spells it ("createdate" gives "CreateDate"); a name the layout
+// does not have comes back as it is.
+QString columnSpelling(const QString& name);
+
 // Adds ComPort2 to Setup when it is missing and fills it from ComPort.
 void UpgradeSetupTable(Database& db);
 // Turns every limited-length text column of Acts into long text, keeping rows and IDs.

@@ -164,6 +164,11 @@ public:
         // A larger page cache keeps the journal's walk along its date index from reading pages twice.
         QSqlQuery pragma(db);
         pragma.exec(QStringLiteral("PRAGMA cache_size=-16384"));
+        // Write-ahead logging: readers (a journal being reopened, the settings window reading) never hold
+        // up a writer, and a commit costs one flush to disk instead of several. It needs every program on
+        // one computer (several workstations share a server database instead); where the folder cannot
+        // take the log file the engine stays in its rollback journal.
+        pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         // A damaged file opens but cannot be read; treat it as not opened.
         QSqlQuery probe(db);
         if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !probe.next()) {
@@ -391,6 +396,22 @@ public:
         db.exec(QStringLiteral("BEGIN IMMEDIATE"));
     }
 
+    // In a transaction a reader keeps its shared lock until the end, and no other program can commit a
+    // write meanwhile: the settings window's transaction, open for as long as the window is, would stop
+    // every act save on the other workstations. So it starts only when it first writes.
+    bool defersTransactions() const override { return true; }
+
+    bool writes(Database& db, const QString& sql) override
+    {
+        // Transaction control is no write of its own (BEGIN IMMEDIATE counts as one to the engine).
+        static const QRegularExpression control(QStringLiteral("^\\s*(BEGIN|COMMIT|END|ROLLBACK|SAVEPOINT|RELEASE)\\b"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        if (control.match(sql).hasMatch())
+            return false;
+        Statement st(handleOf(db), sql);
+        return !sqlite3_stmt_readonly(st.get());
+    }
+
     void createSchema(Database& db) override
     {
         for (const Schema::TableDef& t : Schema::tables()) {
@@ -402,6 +423,16 @@ public:
             db.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, defs.join(QStringLiteral(", "))));
         }
         db.exec(QStringLiteral("CREATE INDEX ActsCreateDate ON Acts (CreateDate, ID)"));
+    }
+
+    QStringList tableNames(Database& db) override
+    {
+        QStringList names;
+        QSqlQuery q
+            = db.run(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"));
+        while (q.next())
+            names.append(q.value(0).toString());
+        return names;
     }
 };
 

@@ -19,7 +19,8 @@ int TakeNextNumber(Database& db)
     db.beginWriteTransaction();
     try {
         Query q(db);
-        q.setSql(QStringLiteral("SELECT ActNumber FROM Setup"));
+        // The counter row stays locked against the other workstations until the commit.
+        q.setSql(db.dialect().lockForUpdate(QStringLiteral("SELECT ActNumber FROM Setup")));
         q.open();
         if (q.isEmpty())
             throw DbError(QStringLiteral("В таблице Setup нет строки настроек: номер акта не может быть выдан"));

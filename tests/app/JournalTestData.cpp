@@ -12,22 +12,25 @@ int connectionCounter = 0;
 
 JournalTestData::JournalTestData(bool withSetup)
 {
-    m_path = m_dir.filePath(QStringLiteral("actsDB.mdb"));
-    TestEnvironment::createDatabase(m_path, withSetup);
     m_db = std::make_unique<Database>(QStringLiteral("journal-test-%1").arg(++connectionCounter));
-    if (!m_db->open(m_path))
-        QTest::qFail("the test database does not open", __FILE__, __LINE__);
+    if (m_fresh.create(true, withSetup))
+        m_fresh.open(*m_db);
 }
 
-JournalTestData::~JournalTestData() = default;
+JournalTestData::~JournalTestData()
+{
+    m_db.reset();
+}
 
 qint64 JournalTestData::addAct(const Act& act)
 {
-    QSqlQuery q = m_db->run(QStringLiteral("INSERT INTO Acts (Number, CreateDate, EndTime, Patient, BirthDay, FromInfo,"
-                                           " Result, ResultVal, DoctorName) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                            { act.number, act.created, act.created, act.patient, act.birthday, act.fromInfo, act.result,
-                              act.resultVal, act.doctor });
-    return q.lastInsertId().toLongLong();
+    return m_db->dialect().insertRow(*m_db, QStringLiteral("Acts"),
+                                     { QStringLiteral("Number"), QStringLiteral("CreateDate"),
+                                       QStringLiteral("EndTime"), QStringLiteral("Patient"), QStringLiteral("BirthDay"),
+                                       QStringLiteral("FromInfo"), QStringLiteral("Result"),
+                                       QStringLiteral("ResultVal"), QStringLiteral("DoctorName") },
+                                     { act.number, act.created, act.created, act.patient, act.birthday, act.fromInfo,
+                                       act.result, act.resultVal, act.doctor });
 }
 
 qint64 JournalTestData::addAct(int number, const QDateTime& created, int resultVal, const QString& patient)

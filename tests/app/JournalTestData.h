@@ -1,14 +1,16 @@
 #pragma once
 
+#include "TestDatabase.h"
+
 #include <QDateTime>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <memory>
 
 class Database;
 
-// A journal database in a temporary folder, opened on its own connection, with helpers to add acts.
+// A journal database of the test run's engine (a file in a temporary folder, or a database on the test
+// server), opened on its own connection, with helpers to add acts.
 class JournalTestData
 {
 public:
@@ -16,7 +18,7 @@ public:
     ~JournalTestData();
 
     Database& db() { return *m_db; }
-    QString path() const { return m_path; }
+    QString path() const { return m_fresh.target(); }
 
     struct Act
     {
@@ -36,7 +38,6 @@ public:
     void fillOrganisation(const QString& name, const QString& place, const QString& address, const QString& license);
 
 private:
-    QTemporaryDir m_dir;
-    QString m_path;
+    TestDb::Fresh m_fresh;
     std::unique_ptr<Database> m_db;
 };

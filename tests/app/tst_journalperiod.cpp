@@ -11,7 +11,10 @@ class JournalPeriodTest : public QObject
 {
     Q_OBJECT
 private slots:
+    // The period statements run on an SQLite file and on the PostgreSQL server.
+    void initTestCase_data() { TestDb::addEngines(); }
     void initTestCase() { TestEnvironment::setUp(); }
+    void init() { TestDb::fetchGlobalEngine(); }
 
     // The journal's first day for each viewing period, on the days where month arithmetic goes wrong.
     void startDate_data()

@@ -160,8 +160,14 @@ class MainFormTest : public QObject
 {
     Q_OBJECT
 private slots:
+    // Every test runs on an SQLite file and on the PostgreSQL server.
+    void initTestCase_data() { TestDb::addEngines(); }
     void initTestCase() { TestEnvironment::setUp(); }
-    void init() { TestEnvironment::clearSettings(); }
+    void init()
+    {
+        TestDb::fetchGlobalEngine();
+        TestEnvironment::clearSettings();
+    }
 
     // The window the user meets: caption, size limit, menus with their shortcuts, and the tool bar.
     void windowMenusAndToolBar()

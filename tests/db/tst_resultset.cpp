@@ -1,5 +1,7 @@
 // The in-memory result set behind the journal: sorting without a new query, locating and bookmarks,
-// posting changes to the database, and the notifications views rely on.
+// posting changes to the database, and the notifications views rely on; on an SQLite file and on the
+// PostgreSQL server alike.
+#include "TestDatabase.h"
 #include "TestEnvironment.h"
 #include "db/Database.h"
 #include "db/DbError.h"
@@ -29,6 +31,7 @@ class TestResultSet : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase_data() { TestDb::addEngines(); }
     void initTestCase();
     void init();
     void cleanup();
@@ -48,8 +51,7 @@ private slots:
 
 private:
     QList<int> numbers() const;
-    QTemporaryDir m_dir;
-    QString m_path;
+    std::unique_ptr<TestDb::Fresh> m_fresh;
     std::unique_ptr<Database> m_db;
     std::unique_ptr<ResultSet> m_set;
 };
@@ -61,11 +63,11 @@ void TestResultSet::initTestCase()
 
 void TestResultSet::init()
 {
-    m_path = m_dir.filePath(QStringLiteral("%1.mdb").arg(QLatin1String(QTest::currentTestFunction())));
-    QFile::remove(m_path);
-    TestEnvironment::createDatabase(m_path);
+    TestDb::fetchGlobalEngine();
+    m_fresh = std::make_unique<TestDb::Fresh>();
+    QVERIFY(m_fresh->create());
     m_db = std::make_unique<Database>();
-    QVERIFY(m_db->open(m_path));
+    QVERIFY(m_fresh->open(*m_db));
     const Act acts[] = {
         { 1, QDateTime(QDate(2024, 1, 5), QTime(9, 0)), QStringLiteral("Яковлев Пётр"), 0 },
         { 2, QDateTime(QDate(2024, 1, 5), QTime(9, 0)), QStringLiteral("абрамова Анна"), 1 },
@@ -84,6 +86,7 @@ void TestResultSet::cleanup()
 {
     m_set.reset();
     m_db.reset();
+    m_fresh.reset();
 }
 
 QList<int> TestResultSet::numbers() const

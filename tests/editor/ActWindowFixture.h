@@ -3,6 +3,7 @@
 // The act window's test bench: a journal on its own database file with workers and conclusions, the
 // findings of an act, and helpers that type, look up controls and answer modal windows.
 #include "ScriptedMessageBoxes.h"
+#include "TestDatabase.h"
 #include "TestEnvironment.h"
 #include "app/CommandGuard.h"
 #include "app/Mainunit.h"
@@ -183,17 +184,19 @@ inline void hover(QWidget* w, bool enter)
     }
 }
 
-// A journal window on its own database file with the organisation, two workers and three conclusions.
+// A journal window on its own database (of the test run's engine) with the organisation, two workers and
+// three conclusions.
 class Journal
 {
 public:
     explicit Journal(bool withDirectories = true, int afterSave = 0)
     {
-        path = dir.filePath(QStringLiteral("actsDB.mdb"));
-        TestEnvironment::createDatabase(path);
+        if (!fresh.create())
+            return;
+        path = fresh.target();
         db = std::make_unique<Database>(QStringLiteral("editform-%1").arg(++connectionCounter));
-        if (!db->open(path))
-            QTest::qFail("the test database does not open", __FILE__, __LINE__);
+        if (!fresh.open(*db))
+            return;
         db->exec(QStringLiteral("UPDATE Setup SET ActNumber=57, Name=?, Place=?, Address=?, License=?, AfterSave=?"),
                  { QStringLiteral("ГБУЗ"), QStringLiteral("Кабинет"), QStringLiteral("Москва"), QStringLiteral("ЛО-77"),
                    afterSave });
@@ -217,16 +220,18 @@ public:
     ~Journal()
     {
         form.reset();
-        db->close();
+        if (db)
+            db->close();
     }
 
     qint64 addMedic(const QString& name, const QString& position, const QString& speciality, const QString& issuer,
                     const QDate& issued)
     {
-        QSqlQuery q = db->run(QStringLiteral("INSERT INTO Medics (Name, Position, Speciality, OutDocument,"
-                                             " OutDocumentDate) VALUES (?, ?, ?, ?, ?)"),
-                              { name, position, speciality, issuer, issued });
-        return q.lastInsertId().toLongLong();
+        return db->dialect().insertRow(*db, QStringLiteral("Medics"),
+                                       { QStringLiteral("Name"), QStringLiteral("Position"),
+                                         QStringLiteral("Speciality"), QStringLiteral("OutDocument"),
+                                         QStringLiteral("OutDocumentDate") },
+                                       { name, position, speciality, issuer, issued });
     }
 
     void addResult(const QString& text, int value)
@@ -250,13 +255,7 @@ public:
         values << number << QDateTime(QDate(2024, 3, 30), QTime(9, 15)) << QDateTime(QDate(2024, 3, 30), QTime(9, 50))
                << patient << FirstFull << SecondShort << QStringLiteral("Петров П. П.") << QStringLiteral("Кабинет")
                << result << -1;
-        QStringList marks;
-        for (int i = 0; i < names.size(); ++i)
-            marks << QStringLiteral("?");
-        QSqlQuery q = db->run(QStringLiteral("INSERT INTO Acts (%1) VALUES (%2)")
-                                  .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                              values);
-        return q.lastInsertId().toLongLong();
+        return db->dialect().insertRow(*db, QStringLiteral("Acts"), names, values);
     }
 
     TMainForm& make()
@@ -321,8 +320,8 @@ public:
         return q.asInteger(QLatin1String(column));
     }
 
-    QTemporaryDir dir;
-    QString path;
+    TestDb::Fresh fresh;
+    QString path; // the database file, or the server's connection parameters
     std::unique_ptr<Database> db;
     SettingsStore settings;
     ScriptedMessageBoxes boxes;

@@ -1,9 +1,13 @@
 // The act number counter in Setup: numbers handed out one after another, the typed-number rule, and
-// several programs numbering acts on one database file at the same time.
+// several programs numbering and saving acts on one journal at the same time, on an SQLite file and on
+// a PostgreSQL server.
+#include "TestDatabase.h"
 #include "TestEnvironment.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/Query.h"
+#include "db/ResultSet.h"
+#include "db/ServerConnection.h"
 #include "editor/ActNumbering.h"
 
 #include <QCoreApplication>
@@ -16,22 +20,38 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <vector>
+
+using TestDb::Engine;
 
 namespace {
 
 // Set in the environment of a copy of this program started as one workstation of the concurrency test.
 const char* const WorkerDatabase = "ZELKAVO_NUMBERING_WORKER_DATABASE";
+const char* const WorkerEngine = "ZELKAVO_NUMBERING_WORKER_ENGINE";
 const char* const WorkerTakes = "ZELKAVO_NUMBERING_WORKER_TAKES";
+const char* const WorkerSaves = "ZELKAVO_NUMBERING_WORKER_SAVES"; // set: number and save whole acts
 // A short pause between two numbers of one workstation keeps the workstations' runs overlapping, so that
 // none of them gets through all its numbers before the others start.
 constexpr unsigned long PauseMs = 5;
 
+bool openTarget(Database& db, Engine engine, const QString& target)
+{
+    if (engine == Engine::Sqlite)
+        return db.open(target);
+    try {
+        return db.openServer(ServerConnection::fromConnInfo(target));
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
 // The counter as another connection sees it: NULL stays NULL.
-QVariant storedCounter(const QString& path)
+QVariant storedCounter(const TestDb::Fresh& fresh)
 {
     Database db(QStringLiteral("check"));
-    if (!db.open(path))
+    if (!openTarget(db, fresh.engine(), fresh.target()))
         return QStringLiteral("not opened: %1").arg(db.lastError());
     Query q(db);
     q.setSql(QStringLiteral("SELECT ActNumber FROM Setup"));
@@ -39,10 +59,10 @@ QVariant storedCounter(const QString& path)
     return q.isEmpty() ? QVariant(QStringLiteral("no row")) : q.value(QStringLiteral("ActNumber"));
 }
 
-void setCounter(const QString& path, const QVariant& value)
+void setCounter(const TestDb::Fresh& fresh, const QVariant& value)
 {
     Database db(QStringLiteral("prepare"));
-    QVERIFY(db.open(path));
+    QVERIFY(fresh.open(db));
     db.exec(QStringLiteral("UPDATE Setup SET ActNumber=?"), { value });
 }
 
@@ -53,9 +73,15 @@ class TestActNumbering : public QObject
     Q_OBJECT
 
 private slots:
+    // Every test runs on an SQLite file and on the PostgreSQL server.
+    void initTestCase_data() { TestDb::addEngines(); }
     void initTestCase() { TestEnvironment::setUp(); }
     void init();
-    void cleanup() { m_db.close(); }
+    void cleanup()
+    {
+        m_db.close();
+        m_fresh.reset();
+    }
 
     void takesCounterAndRaisesIt();
     void emptyCounterCountsAsZero();
@@ -67,46 +93,45 @@ private slots:
     void typedNumber();
     void concurrentProgramsNeverShareANumber_data();
     void concurrentProgramsNeverShareANumber();
+    void workstationsNumberAndSaveActsTogether();
 
 private:
     void takeInThreads(int workers, int takesEach, QList<int>& all, QStringList& errors);
-    void takeInProcesses(int workers, int takesEach, QList<int>& all, QStringList& errors);
+    void runPrograms(int workers, int takesEach, bool saves, QStringList& lines);
 
-    QTemporaryDir m_dir;
-    QString m_path;
-    int m_files = 0;
+    std::unique_ptr<TestDb::Fresh> m_fresh;
     Database m_db{ QStringLiteral("numbering") };
 };
 
 void TestActNumbering::init()
 {
-    QVERIFY(m_dir.isValid());
-    m_path = m_dir.filePath(QStringLiteral("journal%1.mdb").arg(++m_files));
-    TestEnvironment::createDatabase(m_path);
-    QVERIFY(m_db.open(m_path));
+    TestDb::fetchGlobalEngine();
+    m_fresh = std::make_unique<TestDb::Fresh>();
+    QVERIFY(m_fresh->create());
+    QVERIFY(m_fresh->open(m_db));
 }
 
 // The first keystroke in a new act's name takes 57; a window closed unsaved does not give it back.
 void TestActNumbering::takesCounterAndRaisesIt()
 {
-    setCounter(m_path, 57);
+    setCounter(*m_fresh, 57);
 
     QCOMPARE(ActNumbering::TakeNextNumber(m_db), 57);
-    QCOMPARE(storedCounter(m_path).toLongLong(), 58);
+    QCOMPARE(storedCounter(*m_fresh).toLongLong(), 58);
     QVERIFY(!m_db.inTransaction());
 
     QCOMPARE(ActNumbering::TakeNextNumber(m_db), 58);
-    QCOMPARE(storedCounter(m_path).toLongLong(), 59);
+    QCOMPARE(storedCounter(*m_fresh).toLongLong(), 59);
 }
 
 // A counter never set (NULL) gives 0 and starts counting from there.
 void TestActNumbering::emptyCounterCountsAsZero()
 {
-    setCounter(m_path, QVariant());
-    QVERIFY(storedCounter(m_path).isNull());
+    setCounter(*m_fresh, QVariant());
+    QVERIFY(storedCounter(*m_fresh).isNull());
 
     QCOMPARE(ActNumbering::TakeNextNumber(m_db), 0);
-    QCOMPARE(storedCounter(m_path).toLongLong(), 1);
+    QCOMPARE(storedCounter(*m_fresh).toLongLong(), 1);
 }
 
 // Without the settings row no number can be counted, so none is handed out, and the connection is
@@ -119,16 +144,23 @@ void TestActNumbering::noSetupRowHandsOutNothing()
     QVERIFY(!m_db.inTransaction());
     m_db.beginWriteTransaction();
     m_db.rollback();
-    QCOMPARE(storedCounter(m_path).toString(), QStringLiteral("no row"));
+    QCOMPARE(storedCounter(*m_fresh).toString(), QStringLiteral("no row"));
 }
 
 // A counter the database refuses to write: the error reaches the caller with the database's text,
 // the counter keeps its value and the write lock is released for the other programs.
 void TestActNumbering::refusedWriteLeavesCounterAndLock()
 {
-    setCounter(m_path, 57);
-    m_db.exec(QStringLiteral(
-        "CREATE TRIGGER KeepCounter BEFORE UPDATE ON Setup BEGIN SELECT RAISE(ABORT, 'counter is read-only'); END"));
+    setCounter(*m_fresh, 57);
+    if (m_fresh->engine() == Engine::Sqlite) {
+        m_db.exec(QStringLiteral("CREATE TRIGGER KeepCounter BEFORE UPDATE ON Setup BEGIN SELECT RAISE(ABORT, "
+                                 "'counter is read-only'); END"));
+    } else {
+        m_db.exec(QStringLiteral("CREATE FUNCTION KeepCounter() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
+                                 "'counter is read-only'; END $$ LANGUAGE plpgsql"));
+        m_db.exec(QStringLiteral(
+            "CREATE TRIGGER KeepCounter BEFORE UPDATE ON Setup FOR EACH ROW EXECUTE FUNCTION KeepCounter()"));
+    }
 
     try {
         ActNumbering::TakeNextNumber(m_db);
@@ -137,10 +169,10 @@ void TestActNumbering::refusedWriteLeavesCounterAndLock()
         QVERIFY2(e.text().contains(QStringLiteral("counter is read-only")), qPrintable(e.text()));
     }
     QVERIFY(!m_db.inTransaction());
-    QCOMPARE(storedCounter(m_path).toLongLong(), 57);
+    QCOMPARE(storedCounter(*m_fresh).toLongLong(), 57);
 
     Database other(QStringLiteral("other"));
-    QVERIFY(other.open(m_path));
+    QVERIFY(m_fresh->open(other));
     QCOMPARE(other.exec(QStringLiteral("INSERT INTO Medics (Name) VALUES ('Петров')")), 1);
 }
 
@@ -148,7 +180,7 @@ void TestActNumbering::refusedWriteLeavesCounterAndLock()
 // neither by committing nor by rolling back the user's unsaved settings.
 void TestActNumbering::openTransactionIsLeftAlone()
 {
-    setCounter(m_path, 57);
+    setCounter(*m_fresh, 57);
     m_db.beginTransaction();
     m_db.exec(QStringLiteral("UPDATE Setup SET Name=?"), { QStringLiteral("ГБУЗ") });
 
@@ -161,14 +193,14 @@ void TestActNumbering::openTransactionIsLeftAlone()
     QCOMPARE(q.asInteger(QStringLiteral("ActNumber")), 57);
     q.close();
     m_db.rollback();
-    QCOMPARE(storedCounter(m_path).toLongLong(), 57);
+    QCOMPARE(storedCounter(*m_fresh).toLongLong(), 57);
 }
 
 void TestActNumbering::saveForNextSetsFollowingNumber()
 {
-    setCounter(m_path, 58);
+    setCounter(*m_fresh, 58);
     ActNumbering::SaveNumberForNext(m_db, 120);
-    QCOMPARE(storedCounter(m_path).toLongLong(), 121);
+    QCOMPARE(storedCounter(*m_fresh).toLongLong(), 121);
     QCOMPARE(ActNumbering::TakeNextNumber(m_db), 121);
 }
 
@@ -213,15 +245,25 @@ void TestActNumbering::concurrentProgramsNeverShareANumber()
     constexpr int Start = 1000;
     constexpr int Workers = 4;
     constexpr int TakesEach = 100;
-    setCounter(m_path, Start);
+    setCounter(*m_fresh, Start);
     m_db.close();
 
     QList<int> all;
     QStringList errors;
-    if (processes)
-        takeInProcesses(Workers, TakesEach, all, errors);
-    else
+    if (processes) {
+        QStringList lines;
+        runPrograms(Workers, TakesEach, false, lines);
+        for (const QString& line : std::as_const(lines)) {
+            bool ok = false;
+            const int number = line.toInt(&ok);
+            if (ok)
+                all.append(number);
+            else
+                errors.append(line);
+        }
+    } else {
         takeInThreads(Workers, TakesEach, all, errors);
+    }
 
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     std::sort(all.begin(), all.end());
@@ -229,7 +271,7 @@ void TestActNumbering::concurrentProgramsNeverShareANumber()
     for (int n = Start; n < Start + Workers * TakesEach; ++n)
         expected.append(n);
     QCOMPARE(all, expected);
-    QCOMPARE(storedCounter(m_path).toLongLong(), qlonglong(Start + Workers * TakesEach));
+    QCOMPARE(storedCounter(*m_fresh).toLongLong(), qlonglong(Start + Workers * TakesEach));
 }
 
 void TestActNumbering::takeInThreads(int workers, int takesEach, QList<int>& all, QStringList& errors)
@@ -243,7 +285,7 @@ void TestActNumbering::takeInThreads(int workers, int takesEach, QList<int>& all
         // A connection is made and used in its own thread.
         threads.emplace_back(QThread::create([&, w] {
             Database db(QStringLiteral("workstation-%1").arg(w));
-            const bool opened = db.open(m_path);
+            const bool opened = openTarget(db, m_fresh->engine(), m_fresh->target());
             ready.release();
             if (!opened) {
                 failed[w].append(db.lastError());
@@ -271,15 +313,20 @@ void TestActNumbering::takeInThreads(int workers, int takesEach, QList<int>& all
     }
 }
 
-void TestActNumbering::takeInProcesses(int workers, int takesEach, QList<int>& all, QStringList& errors)
+// Starts the workstation programs, lets them go at once and collects what they printed.
+void TestActNumbering::runPrograms(int workers, int takesEach, bool saves, QStringList& lines)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QLatin1String(WorkerDatabase), m_path);
+    env.insert(QLatin1String(WorkerDatabase), m_fresh->target());
+    env.insert(QLatin1String(WorkerEngine), QString::number(int(m_fresh->engine())));
     env.insert(QLatin1String(WorkerTakes), QString::number(takesEach));
+    if (saves)
+        env.insert(QLatin1String(WorkerSaves), QStringLiteral("1"));
     std::vector<std::unique_ptr<QProcess>> programs;
     for (int w = 0; w < workers; ++w) {
         programs.push_back(std::make_unique<QProcess>());
         QProcess& p = *programs.back();
+        env.insert(QStringLiteral("ZELKAVO_NUMBERING_WORKER_NAME"), QStringLiteral("w%1").arg(w));
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(QCoreApplication::applicationFilePath(), QStringList());
@@ -300,38 +347,64 @@ void TestActNumbering::takeInProcesses(int workers, int takesEach, QList<int>& a
     for (const auto& p : programs)
         QVERIFY(p->bytesToWrite() == 0 || p->waitForBytesWritten(60000));
     for (const auto& p : programs) {
-        QVERIFY(p->waitForFinished(120000));
+        QVERIFY(p->waitForFinished(240000));
         QCOMPARE(p->exitCode(), 0);
-        const QStringList lines
-            = QString::fromUtf8(p->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (const QString& line : lines) {
-            bool ok = false;
-            const int number = line.toInt(&ok);
-            if (ok)
-                all.append(number);
-            else
-                errors.append(line);
-        }
+        lines += QString::fromUtf8(p->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 }
 
-// One workstation of the concurrency test: opens the database, says "ready", waits for "go", then takes
-// numbers and prints each one on a line of its own (or the error in its place).
-static int numberingWorker(const QString& path, int takes)
+// One workstation of the concurrency tests: opens the database, says "ready", waits for "go", then takes
+// numbers and prints each one on a line of its own (or the error in its place). With saves, every number
+// becomes an act saved as the act window saves it (appended to the journal's set and posted, then edited
+// and posted a second time) and the line is "number ID patient".
+static int numberingWorker(Engine engine, const QString& target, int takes, bool saves)
 {
     QTextStream out(stdout);
     Database db(QStringLiteral("workstation"));
-    if (!db.open(path)) {
+    if (!openTarget(db, engine, target)) {
         out << "not opened: " << db.lastError() << Qt::endl;
         return 1;
+    }
+    const QString name = qEnvironmentVariable("ZELKAVO_NUMBERING_WORKER_NAME");
+    ResultSet journal(db);
+    if (saves) {
+        try {
+            journal.open(QStringLiteral("SELECT * FROM Acts WHERE CreateDate>=?"),
+                         { QDateTime(QDate(2024, 1, 1), QTime()) }, QStringLiteral("Acts"));
+        } catch (const DbError& e) {
+            out << "not opened: " << e.text() << Qt::endl;
+            return 1;
+        }
     }
     out << "ready" << Qt::endl;
     QTextStream in(stdin);
     in.readLine();
     for (int i = 0; i < takes; ++i) {
         try {
-            out << ActNumbering::TakeNextNumber(db) << '\n';
+            const int number = ActNumbering::TakeNextNumber(db);
+            if (!saves) {
+                out << number << '\n';
+            } else {
+                const QString patient = QStringLiteral("%1-%2").arg(name).arg(i);
+                journal.append();
+                journal.setValue(QStringLiteral("Number"), number);
+                journal.setValue(QStringLiteral("Patient"), patient);
+                journal.setValue(QStringLiteral("CreateDate"), QDateTime(QDate(2024, 3, 31), QTime(12, 0)));
+                journal.setValue(QStringLiteral("ResultVal"), -1);
+                journal.post();
+                const qlonglong id = journal.fieldValue(QStringLiteral("ID")).toLongLong();
+                // The act is finished later: the second save edits the same row.
+                if (!journal.locateId(id))
+                    throw DbError(QStringLiteral("saved act %1 not in the journal").arg(id));
+                journal.edit();
+                journal.setValue(QStringLiteral("Result"), patient);
+                journal.setValue(QStringLiteral("ResultVal"), 0);
+                journal.post();
+                out << number << ' ' << id << ' ' << patient << '\n';
+            }
         } catch (const DbError& e) {
+            if (journal.state() != ResultSet::State::Browse)
+                journal.cancel();
             out << "error: " << e.text() << '\n';
         }
         QThread::msleep(PauseMs);
@@ -340,11 +413,65 @@ static int numberingWorker(const QString& path, int takes)
     return 0;
 }
 
+// Four workstations number and save 500 acts each on one journal at the same moment: 2,000 acts with
+// 2,000 different numbers, each row holding what its own workstation saved, none lost or overwritten.
+void TestActNumbering::workstationsNumberAndSaveActsTogether()
+{
+    constexpr int Workers = 4;
+    constexpr int ActsEach = 500;
+    setCounter(*m_fresh, 1);
+    m_db.close();
+
+    QStringList lines;
+    runPrograms(Workers, ActsEach, true, lines);
+
+    QStringList errors;
+    QMap<qlonglong, QPair<int, QString>> saved; // ID -> number, patient
+    std::set<int> numbers;
+    for (const QString& line : std::as_const(lines)) {
+        const QStringList parts = line.split(QLatin1Char(' '));
+        bool ok = false;
+        const int number = parts.value(0).toInt(&ok);
+        if (!ok || parts.size() != 3) {
+            errors.append(line);
+            continue;
+        }
+        const qlonglong id = parts.at(1).toLongLong();
+        QVERIFY2(!saved.contains(id), qPrintable(QStringLiteral("ID %1 handed to two acts").arg(id)));
+        saved.insert(id, { number, parts.at(2) });
+        numbers.insert(number);
+    }
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    QCOMPARE(int(saved.size()), Workers * ActsEach);
+    QCOMPARE(int(numbers.size()), Workers * ActsEach);
+    QCOMPARE(*numbers.begin(), 1);
+    QCOMPARE(*numbers.rbegin(), Workers * ActsEach);
+
+    Database check(QStringLiteral("check-acts"));
+    QVERIFY(m_fresh->open(check));
+    ResultSet acts(check);
+    acts.open(QStringLiteral("SELECT ID, Number, Patient, Result, ResultVal FROM Acts"));
+    QCOMPARE(acts.rowCount(), Workers * ActsEach);
+    for (int row = 0; row < acts.rowCount(); ++row) {
+        const qlonglong id = acts.value(row, QStringLiteral("ID")).toLongLong();
+        QVERIFY2(saved.contains(id), qPrintable(QStringLiteral("act %1 saved by nobody").arg(id)));
+        const auto& [number, patient] = saved.value(id);
+        QCOMPARE(acts.value(row, QStringLiteral("Number")).toInt(), number);
+        QCOMPARE(acts.value(row, QStringLiteral("Patient")).toString(), patient);
+        QCOMPARE(acts.value(row, QStringLiteral("Result")).toString(), patient);
+        QCOMPARE(acts.value(row, QStringLiteral("ResultVal")).toInt(), 0);
+    }
+    QCOMPARE(storedCounter(*m_fresh).toLongLong(), qlonglong(1 + Workers * ActsEach));
+}
+
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    if (qEnvironmentVariableIsSet(WorkerDatabase))
-        return numberingWorker(qEnvironmentVariable(WorkerDatabase), qEnvironmentVariableIntValue(WorkerTakes));
+    if (qEnvironmentVariableIsSet(WorkerDatabase)) {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        return numberingWorker(Engine(qEnvironmentVariableIntValue(WorkerEngine)), qEnvironmentVariable(WorkerDatabase),
+                               qEnvironmentVariableIntValue(WorkerTakes), qEnvironmentVariableIsSet(WorkerSaves));
+    }
     QTEST_SET_MAIN_SOURCE_PATH
     TestActNumbering test;
     return QTest::qExec(&test, argc, argv);

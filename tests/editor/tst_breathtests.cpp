@@ -129,7 +129,13 @@ class TestBreathTests : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void init() { TestEnvironment::clearSettings(); }
+    // Every test runs on an SQLite file and on the PostgreSQL server.
+    void initTestCase_data() { TestDb::addEngines(); }
+    void init()
+    {
+        TestDb::fetchGlobalEngine();
+        TestEnvironment::clearSettings();
+    }
 
     void bothTestsAccepted_data();
     void bothTestsAccepted();

@@ -45,7 +45,13 @@ private slots:
         TestEnvironment::setUp();
         quietOffscreenPlatform();
     }
-    void init() { TestEnvironment::clearSettings(); }
+    // Every test runs on an SQLite file and on the PostgreSQL server.
+    void initTestCase_data() { TestDb::addEngines(); }
+    void init()
+    {
+        TestDb::fetchGlobalEngine();
+        TestEnvironment::clearSettings();
+    }
 
     void windowShape();
     void newActToFinishedSave();
@@ -982,13 +988,21 @@ void TestEditForm::saveWhileDatabaseLocked()
     child<QComboBox>(act, "ResultComboBox")->setCurrentIndex(0);
     const int rowsBefore = j.form->MainADOQuery().rowCount();
 
-    {
+    if (j.fresh.engine() == TestDb::Engine::Sqlite) {
         Database other(QStringLiteral("editform-locker"));
-        QVERIFY(other.open(j.path));
+        QVERIFY(j.fresh.open(other));
         other.exec(QStringLiteral("BEGIN IMMEDIATE"));
         j.boxes.expect(MessageBoxes::Ok, QStringLiteral("database is locked"));
         child<QPushButton>(act, "SaveButton")->click();
         other.exec(QStringLiteral("ROLLBACK"));
+    } else {
+        // A server waits for locks instead of refusing; its refusal here is a rule the row breaks.
+        Database other(QStringLiteral("editform-refuser"));
+        QVERIFY(j.fresh.open(other));
+        other.exec(QStringLiteral("ALTER TABLE Acts ADD CONSTRAINT NoNewActs CHECK (ID < 0) NOT VALID"));
+        j.boxes.expect(MessageBoxes::Ok, QStringLiteral("nonewacts"));
+        child<QPushButton>(act, "SaveButton")->click();
+        other.exec(QStringLiteral("ALTER TABLE Acts DROP CONSTRAINT NoNewActs"));
     }
     QCOMPARE(j.boxes.asked().size(), 1);
     QVERIFY(j.boxes.asked().at(0).text.startsWith(QStringLiteral("Ошибка сохранения акта!\n")));

@@ -178,8 +178,14 @@ class TestActReports : public QObject
     Q_OBJECT
 
 private slots:
+    // Every test runs on an SQLite file and on the PostgreSQL server.
+    void initTestCase_data() { TestDb::addEngines(); }
     void initTestCase() { TestEnvironment::setUp(); }
-    void init() { TestEnvironment::clearSettings(); }
+    void init()
+    {
+        TestDb::fetchGlobalEngine();
+        TestEnvironment::clearSettings();
+    }
 
     void previewOfTheCurrentAct_data()
     {

@@ -1,4 +1,5 @@
 // The print settings of the settings row and the rules around them, without windows.
+#include "TestDatabase.h"
 #include "TestEnvironment.h"
 #include "db/Database.h"
 #include "platform/Printers.h"
@@ -34,7 +35,10 @@ class TestPrintSettings : public QObject
     Q_OBJECT
 
 private slots:
+    // The settings are read from an SQLite file and from the PostgreSQL server alike.
+    void initTestCase_data() { TestDb::addEngines(); }
     void initTestCase() { TestEnvironment::setUp(); }
+    void init() { TestDb::fetchGlobalEngine(); }
 
     void templateFileName_data()
     {
@@ -118,11 +122,10 @@ private slots:
         QFETCH(QString, printer);
         QFETCH(bool, openAfterExport);
 
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("actsDB.mdb"));
-        TestEnvironment::createDatabase(path);
+        TestDb::Fresh fresh;
+        QVERIFY(fresh.create());
         Database db(QStringLiteral("print-settings"));
-        QVERIFY(db.open(path));
+        QVERIFY(fresh.open(db));
         db.exec(QStringLiteral("UPDATE Setup SET Name=?, Address=?, License=?, ReportName=?, Copies=?, PrintProperty=?,"
                                " PrinterIndex=?, AfterExport=?"),
                 { QStringLiteral("ГБУЗ «ОНД»"), QStringLiteral("г. Энск"), QStringLiteral("ЛО-1 от 'вчера'"),

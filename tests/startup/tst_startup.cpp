@@ -1,6 +1,7 @@
 // Start-up on real files in the three folders: which database wins, the single failure message, and a
 // refused upgrade ending start-up before any window is shown.
 #include "ScriptedMessageBoxes.h"
+#include "TestDatabase.h"
 #include "TestEnvironment.h"
 #include "app/CommandGuard.h"
 #include "app/DatabaseLocator.h"
@@ -48,12 +49,16 @@ private slots:
     void undeterminedUserFolderEndsTheSearch();
     void refusedUpgradeEndsStartUp();
     void oldFileIsUpgradedAtStartUp();
+    void connectionFileTriedBeforeDatabaseFile_data();
+    void connectionFileTriedBeforeDatabaseFile();
+    void failedConnectionFileIsNamed();
 
 private:
     QString programDb() const { return m_folders.programFolder + QStringLiteral("/actsDB.mdb"); }
     QString userDb() const { return m_folders.userDataFolder + QStringLiteral("/Zelkavo/actsDB.mdb"); }
     QString machineDb() const { return m_folders.machineDataFolder + QStringLiteral("/Zelkavo/actsDB.mdb"); }
     void markDatabase(const QString& path, const QString& name);
+    void writeConnectionFile(const QString& folder, const QByteArray& content);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     Folders m_folders;
@@ -99,6 +104,13 @@ void TestStartup::markDatabase(const QString& path, const QString& name)
     Database db(QStringLiteral("mark"));
     QVERIFY(db.open(path));
     db.exec(QStringLiteral("UPDATE Setup SET Name=?"), { name });
+}
+
+void TestStartup::writeConnectionFile(const QString& folder, const QByteArray& content)
+{
+    QFile f(folder + QStringLiteral("/actsDB.pg"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
 }
 
 void TestStartup::candidatesInOrder()
@@ -232,6 +244,65 @@ void TestStartup::oldFileIsUpgradedAtStartUp()
     q.setSql(QStringLiteral("SELECT ComPort2 FROM Setup"));
     q.open();
     QCOMPARE(q.asString(QStringLiteral("ComPort2")), QStringLiteral("COM3"));
+}
+
+void TestStartup::connectionFileTriedBeforeDatabaseFile_data()
+{
+    QTest::addColumn<QString>("connection"); // "server", "password" or "no such database"
+    QTest::addColumn<QString>("winner");
+    QTest::newRow("server before the file beside it") << QStringLiteral("server") << QStringLiteral("server");
+    QTest::newRow("password in the file: passed over") << QStringLiteral("password") << QStringLiteral("program");
+    QTest::newRow("server without that database: passed over")
+        << QStringLiteral("no such database") << QStringLiteral("program");
+}
+
+// A connection file in the program folder names the journal's server: it is tried before the database
+// file of the same folder, and one that cannot be used is passed over like a missing file.
+void TestStartup::connectionFileTriedBeforeDatabaseFile()
+{
+    QFETCH(QString, connection);
+    QFETCH(QString, winner);
+    TestDb::Fresh server(TestDb::Engine::Postgres);
+    QVERIFY(server.create());
+    {
+        Database db(QStringLiteral("mark-server"));
+        QVERIFY(server.open(db));
+        db.exec(QStringLiteral("UPDATE Setup SET Name=?"), { QStringLiteral("server") });
+    }
+    markDatabase(programDb(), QStringLiteral("program"));
+    QByteArray content = "# the journal's server\n" + server.target().toUtf8() + '\n';
+    if (connection == QLatin1String("password"))
+        content += "password = secret\n";
+    else if (connection == QLatin1String("no such database"))
+        content += "dbname = zelkavo_no_such_database\n";
+    writeConnectionFile(m_folders.programFolder, content);
+
+    Startup startup(m_ctx);
+    QVERIFY(startup.run());
+    QCOMPARE(m_db->isServer(), winner == QLatin1String("server"));
+    Query q(*m_db);
+    q.setSql(QStringLiteral("SELECT Name FROM Setup"));
+    q.open();
+    QCOMPARE(q.asString(QStringLiteral("Name")), winner);
+    QVERIFY(m_boxes.asked().isEmpty());
+}
+
+// No journal anywhere, but a connection file that did not connect: the message names that file.
+void TestStartup::failedConnectionFileIsNamed()
+{
+    const QString conninfo = TestDb::serverConnInfo();
+    QVERIFY(!conninfo.isEmpty());
+    writeConnectionFile(m_folders.userDataFolder + QStringLiteral("Zelkavo"),
+                        conninfo.toUtf8() + "\ndbname=zelkavo_no_such_database\n");
+    m_boxes.expect(MessageBoxes::Ok);
+    Startup startup(m_ctx);
+    QVERIFY(!startup.run());
+    QCOMPARE(m_boxes.asked().size(), 1);
+    QCOMPARE(m_boxes.asked().first().text,
+             QStringLiteral("Ошибка открытия файла базы данных '")
+                 + QDir::toNativeSeparators(m_folders.userDataFolder + QStringLiteral("Zelkavo/actsDB.pg"))
+                 + QStringLiteral("'!"));
+    QVERIFY(!startup.mainForm());
 }
 
 QTEST_MAIN(TestStartup)

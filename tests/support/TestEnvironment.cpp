@@ -1,5 +1,7 @@
 #include "TestEnvironment.h"
 
+#include "TestDatabase.h"
+
 #include "db/Database.h"
 
 #include <QDir>
@@ -46,10 +48,7 @@ void createDatabase(const QString& path, bool withSetup)
     Database db(QStringLiteral("test-create"));
     db.createSqlite(path);
     if (withSetup) {
-        db.exec(QStringLiteral(
-            "INSERT INTO Setup (ActNumber, Name, Place, Address, License, AfterSave, AutoFloatTime, ReportName, Copies,"
-            " PrintProperty, AfterExport, ViewingPeriod, DefaultMedic, PrinterIndex, COMPort, COMPort2)"
-            " VALUES (1, '', '', '', '', 0, 0, 'Акт', 1, 0, 0, 0, -1, 0, 'COM1', 'COM1')"));
+        TestDb::insertSetupRow(db);
     }
     db.close();
 }

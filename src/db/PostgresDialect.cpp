@@ -1,0 +1,423 @@
+#include "Database.h"
+#include "DbError.h"
+#include "Dialect.h"
+#include "Schema.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+const char* const DateFormat = "yyyy-MM-dd HH:mm:ss";
+
+// Type OIDs of the built-in types (pg_type.h); fixed across server versions.
+enum : Oid {
+    BoolOid = 16,
+    Int8Oid = 20,
+    Int2Oid = 21,
+    Int4Oid = 23,
+    TextOid = 25,
+    OidOid = 26,
+    Float4Oid = 700,
+    Float8Oid = 701,
+    BpcharOid = 1042,
+    VarcharOid = 1043,
+    DateOid = 1082,
+    TimestampOid = 1114,
+    TimestamptzOid = 1184,
+    NumericOid = 1700,
+};
+
+// The server gives names in lower case; the program uses them as the layout spells them.
+QString spelling(const char* name)
+{
+    return Schema::columnSpelling(QString::fromUtf8(name));
+}
+
+ColumnInfo columnFromType(const QString& name, Oid type, int modifier)
+{
+    ColumnInfo c;
+    c.name = name;
+    switch (type) {
+    case BoolOid:
+        c.kind = ColumnKind::Boolean;
+        break;
+    case Int2Oid:
+    case Int4Oid:
+    case Int8Oid:
+    case OidOid:
+        c.kind = ColumnKind::Integer;
+        break;
+    case Float4Oid:
+    case Float8Oid:
+    case NumericOid:
+        c.kind = ColumnKind::Float;
+        break;
+    case TextOid:
+        c.kind = ColumnKind::LongText;
+        break;
+    case BpcharOid:
+    case VarcharOid:
+        // The modifier of a character type is its length plus the four bytes of the length word.
+        if (modifier > 4) {
+            c.kind = ColumnKind::LimitedText;
+            c.length = modifier - 4;
+        } else {
+            c.kind = ColumnKind::LongText;
+        }
+        break;
+    case DateOid:
+    case TimestampOid:
+    case TimestamptzOid:
+        c.kind = ColumnKind::DateTime;
+        break;
+    default:
+        c.kind = ColumnKind::Other;
+    }
+    return c;
+}
+
+QString typeName(ColumnKind kind)
+{
+    switch (kind) {
+    case ColumnKind::LimitedText:
+    case ColumnKind::LongText:
+        return QStringLiteral("text");
+    case ColumnKind::Integer:
+        return QStringLiteral("integer");
+    case ColumnKind::Float:
+        return QStringLiteral("double precision");
+    case ColumnKind::Boolean:
+        return QStringLiteral("boolean");
+    case ColumnKind::DateTime:
+        return QStringLiteral("timestamp");
+    case ColumnKind::Other:
+        break;
+    }
+    return QString();
+}
+
+PGconn* handleOf(Database& db)
+{
+    const QVariant v = db.connection().driver()->handle();
+    // The driver names the pointer by the type's C struct name or by its libpq alias.
+    if (v.isValid() && (qstrcmp(v.typeName(), "PGconn*") == 0 || qstrcmp(v.typeName(), "pg_conn*") == 0)) {
+        PGconn* h = *static_cast<PGconn* const*>(v.constData());
+        if (h)
+            return h;
+    }
+    throw DbError(QStringLiteral("Нет соединения с базой данных"));
+}
+
+QString errorText(PGconn* conn, const PGresult* result)
+{
+    const char* message = result ? PQresultErrorMessage(result) : nullptr;
+    if (!message || !*message)
+        message = PQerrorMessage(conn);
+    return QString::fromUtf8(message).trimmed();
+}
+
+struct ResultDeleter
+{
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+// "?" placeholders become $1, $2, ... outside quoted text, as the server's own protocol wants them.
+QByteArray numberedPlaceholders(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    int n = 0;
+    QChar quote;
+    for (const QChar ch : sql) {
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();
+            out.append(ch);
+        } else if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            quote = ch;
+            out.append(ch);
+        } else if (ch == QLatin1Char('?')) {
+            out.append(QLatin1Char('$') + QString::number(++n));
+        } else {
+            out.append(ch);
+        }
+    }
+    return out.toUtf8();
+}
+
+class PostgresDialect final : public Dialect
+{
+public:
+    QString name() const override { return QStringLiteral("PostgreSQL"); }
+    QString driverName() const override { return QStringLiteral("QPSQL"); }
+
+    // The connection parameters are already set on db (ServerConnection). The program's database password
+    // setting is not used: a server's password comes from the libpq password or service file.
+    bool open(QSqlDatabase& db, const QString&, const QString&) override
+    {
+        if (!db.open())
+            return false;
+        QSqlQuery probe(db);
+        if (!probe.exec(QStringLiteral("SELECT 1")) || !probe.next()) {
+            db.close();
+            return false;
+        }
+        return true;
+    }
+
+    QVariant toDb(const QVariant& value) const override
+    {
+        switch (value.typeId()) {
+        // Times are the wall-clock times of the workstation, as in the journal file: timestamps
+        // without a zone, written out as text so the driver does not move them to UTC.
+        case QMetaType::QDateTime:
+            return value.toDateTime().isValid() ? QVariant(value.toDateTime().toString(QLatin1String(DateFormat)))
+                                                : QVariant(QMetaType(QMetaType::QString));
+        case QMetaType::QDate:
+            return value.toDate().isValid() ? QVariant(value.toDate().startOfDay().toString(QLatin1String(DateFormat)))
+                                            : QVariant(QMetaType(QMetaType::QString));
+        // Numbers and truth values go as text of no declared type: the server reads it as whatever the
+        // column is, so 1 fits a yes/no column as well as a number column (as it does in the file).
+        case QMetaType::Bool:
+            return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            return value.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(value.toString());
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return value.isNull() ? QVariant(QMetaType(QMetaType::QString))
+                                  : QVariant(QString::number(value.toDouble(), 'g', 17));
+        default:
+            return value;
+        }
+    }
+
+    QVariant fromDb(const QVariant& value, ColumnKind kind) const override
+    {
+        if (value.isNull())
+            return value;
+        switch (kind) {
+        case ColumnKind::DateTime: {
+            // The driver reads a timestamp without zone as local time, which is how it was written.
+            if (value.typeId() == QMetaType::QDateTime) {
+                const QDateTime dt = value.toDateTime();
+                return dt.timeSpec() == Qt::LocalTime ? dt : dt.toLocalTime();
+            }
+            const QByteArray text = value.toString().toLatin1();
+            return DateKey::toDateTime(DateKey::fromIsoText(text.constData(), int(text.size())));
+        }
+        case ColumnKind::Integer:
+            return value.toLongLong();
+        case ColumnKind::Boolean:
+            if (value.typeId() == QMetaType::QString)
+                return value.toString().startsWith(QLatin1Char('t')) || value.toString() == QLatin1String("1");
+            return value.toBool();
+        case ColumnKind::Float:
+            return value.toDouble();
+        case ColumnKind::LimitedText:
+        case ColumnKind::LongText:
+            return value.toString();
+        case ColumnKind::Other:
+            break;
+        }
+        return value;
+    }
+
+    ColumnList describe(const QSqlQuery& query) const override
+    {
+        ColumnList columns;
+        const QSqlRecord rec = query.record();
+        const PGresult* result = nullptr;
+        if (const QSqlResult* r = query.result()) {
+            const QVariant h = r->handle();
+            if (h.isValid() && (qstrcmp(h.typeName(), "PGresult*") == 0 || qstrcmp(h.typeName(), "pg_result*") == 0))
+                result = *static_cast<PGresult* const*>(h.constData());
+        }
+        for (int i = 0; i < rec.count(); ++i) {
+            const QString name = Schema::columnSpelling(rec.fieldName(i));
+            if (result && i < PQnfields(result))
+                columns.append(columnFromType(name, PQftype(result, i), PQfmod(result, i)));
+            else
+                columns.append(ColumnInfo{ name, ColumnKind::Other, 0 });
+        }
+        return columns;
+    }
+
+    // Rows come one at a time from the server, so a journal of 200,000 acts is never held twice.
+    void fetch(Database& db, const QString& sql, const QVariantList& params, RowSink& sink) override
+    {
+        PGconn* conn = handleOf(db);
+        const QByteArray statement = numberedPlaceholders(sql);
+        std::vector<QByteArray> texts(size_t(params.size()));
+        std::vector<const char*> values(size_t(params.size()), nullptr);
+        for (int i = 0; i < params.size(); ++i) {
+            const QVariant v = toDb(params.at(i));
+            if (v.isNull() || !v.isValid())
+                continue;
+            texts[size_t(i)]
+                = v.typeId() == QMetaType::Double ? QByteArray::number(v.toDouble(), 'g', 17) : v.toString().toUtf8();
+            values[size_t(i)] = texts[size_t(i)].constData();
+        }
+        if (!PQsendQueryParams(conn, statement.constData(), int(params.size()), nullptr, values.data(), nullptr,
+                               nullptr, 0))
+            throw DbError(errorText(conn, nullptr));
+        PQsetSingleRowMode(conn);
+
+        QString error;
+        bool described = false;
+        ColumnList columns;
+        while (Result r{ PQgetResult(conn) }) {
+            const ExecStatusType status = PQresultStatus(r.get());
+            if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE) {
+                if (error.isEmpty())
+                    error = errorText(conn, r.get());
+                continue; // the rest of the results must still be read off the connection
+            }
+            if (!error.isEmpty())
+                continue;
+            if (!described && (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK)) {
+                const int n = PQnfields(r.get());
+                for (int i = 0; i < n; ++i)
+                    columns.append(
+                        columnFromType(spelling(PQfname(r.get(), i)), PQftype(r.get(), i), PQfmod(r.get(), i)));
+                sink.setColumns(columns);
+                described = true;
+            }
+            if (status != PGRES_SINGLE_TUPLE)
+                continue;
+            try {
+                readRow(r.get(), columns, sink);
+            } catch (const DbError& e) {
+                error = e.text();
+            }
+        }
+        if (!error.isEmpty())
+            throw DbError(error);
+        if (!described)
+            throw DbError(QStringLiteral("Запрос не вернул строк: %1").arg(sql));
+    }
+
+    qint64 insertRow(Database& db, const QString& table, const QStringList& columns,
+                     const QVariantList& values) override
+    {
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i)
+            marks.append(QStringLiteral("?"));
+        const QString sql = columns.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING ID").arg(table)
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING ID")
+                  .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        QSqlQuery q = db.run(sql, values);
+        if (!q.next())
+            throw DbError(QStringLiteral("Новая строка таблицы %1 не получила ID").arg(table));
+        return q.value(0).toLongLong();
+    }
+
+    void addTextColumn(Database& db, const QString& table, const QString& column, int length) override
+    {
+        db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 varchar(%3)").arg(table, column).arg(length));
+    }
+
+    // The server changes a column's type in place, keeping rows, IDs and indexes.
+    void widenToLongText(Database& db, const QString& table, const QStringList& columns) override
+    {
+        QStringList changes;
+        for (const QString& c : columns)
+            changes.append(QStringLiteral("ALTER COLUMN %1 TYPE text").arg(c));
+        db.exec(QStringLiteral("ALTER TABLE %1 %2").arg(table, changes.join(QStringLiteral(", "))));
+    }
+
+    void beginWriteTransaction(Database& db) override
+    {
+        // Other connections keep reading; the writer's own row locks (see lockForUpdate) keep two
+        // writers of one value apart.
+        db.exec(QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED"));
+    }
+
+    QString lockForUpdate(const QString& select) const override { return select + QStringLiteral(" FOR UPDATE"); }
+
+    void createSchema(Database& db) override
+    {
+        for (const Schema::TableDef& t : Schema::tables()) {
+            QStringList defs;
+            if (t.hasId)
+                defs.append(QStringLiteral("ID integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"));
+            for (const ColumnInfo& c : t.columns)
+                defs.append(c.name + QLatin1Char(' ') + typeName(c.kind));
+            db.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, defs.join(QStringLiteral(", "))));
+        }
+        db.exec(QStringLiteral("CREATE INDEX ActsCreateDate ON Acts (CreateDate, ID)"));
+    }
+
+    void moveIdentityPastRows(Database& db, const QString& table) override
+    {
+        // The next ID the server hands out follows the highest one already there.
+        db.run(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, 'id'), COALESCE(MAX(ID), 0) + 1, false) FROM %1")
+                   .arg(table),
+               { table.toLower() });
+    }
+
+    QStringList tableNames(Database& db) override
+    {
+        QStringList names;
+        QSqlQuery q
+            = db.run(QStringLiteral("SELECT tablename FROM pg_catalog.pg_tables WHERE schemaname = current_schema()"));
+        while (q.next())
+            names.append(q.value(0).toString());
+        return names;
+    }
+
+private:
+    static void readRow(const PGresult* r, const ColumnList& columns, RowSink& sink)
+    {
+        sink.beginRow();
+        for (int i = 0; i < columns.size(); ++i) {
+            if (PQgetisnull(r, 0, i)) {
+                sink.setNull(i);
+                continue;
+            }
+            const char* t = PQgetvalue(r, 0, i);
+            const int length = PQgetlength(r, 0, i);
+            switch (columns.at(i).kind) {
+            case ColumnKind::Integer:
+                sink.setInteger(i, std::strtoll(t, nullptr, 10));
+                break;
+            case ColumnKind::Boolean:
+                sink.setInteger(i, t[0] == 't' ? 1 : 0);
+                break;
+            case ColumnKind::Float:
+                sink.setFloat(i, QByteArray::fromRawData(t, length).toDouble());
+                break;
+            case ColumnKind::DateTime:
+                sink.setDateKey(i, DateKey::fromIsoText(t, length));
+                break;
+            default:
+                sink.setUtf8(i, t, length);
+            }
+        }
+        sink.endRow();
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Dialect> makePostgresDialect()
+{
+    return std::make_unique<PostgresDialect>();
+}

@@ -1,0 +1,266 @@
+// zelkavo-admin as a real process between SQLite files and a real PostgreSQL server: a new journal made
+// on the server, and whole journals copied from a file to the server and back with every ID kept.
+#include "support/TestDatabase.h"
+#include "support/TestEnvironment.h"
+
+#include "db/Database.h"
+#include "db/Query.h"
+#include "db/Schema.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out, err;
+};
+
+// Every row of every table as text, ordered by ID where there is one, for comparing two journals.
+QString dumpTables(Database& db)
+{
+    QString dump;
+    for (const Schema::TableDef& t : Schema::tables()) {
+        Query q(db);
+        q.setSql(
+            QStringLiteral("SELECT * FROM %1%2").arg(t.name, t.hasId ? QStringLiteral(" ORDER BY ID") : QString()));
+        q.open();
+        dump += t.name + QLatin1Char('\n');
+        for (; !q.eof(); q.next()) {
+            for (const ColumnInfo& c : q.columns())
+                dump += c.name + QLatin1Char('=') + q.asString(c.name) + QLatin1Char('|');
+            dump += QLatin1Char('\n');
+        }
+    }
+    return dump;
+}
+
+} // namespace
+
+class TestAdminCopy : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void initOnServerMakesTheSameJournal();
+    void initOnServerRefusesDatabaseWithTables();
+    void copyToServerAndBackKeepsEverything();
+    void copyRefusesTargetWithRows();
+    void copyOfAnOldFileGetsTheCurrentLayout();
+    void passwordNeverTakenFromArguments();
+
+private:
+    Run run(const QStringList& args);
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+
+    QString m_tool;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestAdminCopy::initTestCase()
+{
+    TestEnvironment::setUp();
+    m_tool = qEnvironmentVariable("ZELKAVO_BINARY_DIR") + QStringLiteral("/tools/zelkavo-admin");
+    QVERIFY2(QFileInfo(m_tool).isExecutable(), qPrintable(m_tool));
+}
+
+void TestAdminCopy::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+Run TestAdminCopy::run(const QStringList& args)
+{
+    QProcess p;
+    p.start(m_tool, args);
+    Run r;
+    if (!p.waitForFinished(240000) || p.exitStatus() != QProcess::NormalExit) {
+        p.kill();
+        p.waitForFinished();
+        r.err = QStringLiteral("the tool did not finish");
+        return r;
+    }
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// The journal made on a server holds exactly what a new file holds.
+void TestAdminCopy::initOnServerMakesTheSameJournal()
+{
+    TestDb::Fresh server(TestDb::Engine::Postgres);
+    QVERIFY(server.create(false));
+    Run r = run({ QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--postgres"), server.target() });
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QString file = path(QStringLiteral("actsDB.mdb"));
+    r = run({ QStringLiteral("db"), QStringLiteral("init"), file });
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+
+    Database onServer(QStringLiteral("server"));
+    QVERIFY(server.open(onServer));
+    Database inFile(QStringLiteral("file"));
+    QVERIFY(inFile.open(file));
+    // The start-up upgrades find nothing to do on either.
+    for (Database* db : { &onServer, &inFile }) {
+        Schema::UpgradeSetupTable(*db);
+        Schema::UpgradeActsTable(*db);
+    }
+    const QString dump = dumpTables(onServer);
+    QVERIFY(dump.contains(QStringLiteral("ReportName=Акт")));
+    QCOMPARE(dump, dumpTables(inFile));
+}
+
+void TestAdminCopy::initOnServerRefusesDatabaseWithTables()
+{
+    TestDb::Fresh server(TestDb::Engine::Postgres);
+    QVERIFY(server.create());
+    const Run r = run({ QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--postgres"), server.target() });
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("left as it is")), qPrintable(r.err));
+    Database db;
+    QVERIFY(server.open(db));
+    Query q(db);
+    q.setSql(QStringLiteral("SELECT count(*) AS n FROM Results"));
+    q.open();
+    QCOMPARE(q.asInteger(QStringLiteral("n")), 0);
+}
+
+// A journal moves to the server and back with every row and ID; the server then numbers new rows past
+// the highest ID it received.
+void TestAdminCopy::copyToServerAndBackKeepsEverything()
+{
+    const QString demo = path(QStringLiteral("demo.mdb"));
+    Run r = run({ QStringLiteral("db"), QStringLiteral("demo"), demo, QStringLiteral("--acts"), QStringLiteral("300"),
+                  QStringLiteral("--today"), QStringLiteral("2024-04-01") });
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QString before;
+    {
+        // Gaps in the IDs, as deletions leave them, and the last act gone too.
+        Database db(QStringLiteral("demo"));
+        QVERIFY(db.open(demo));
+        db.exec(QStringLiteral("DELETE FROM Acts WHERE ID IN (5, 6, 100, 300)"));
+        before = dumpTables(db);
+    }
+
+    TestDb::Fresh server(TestDb::Engine::Postgres);
+    QVERIFY(server.create(false));
+    r = run({ QStringLiteral("db"), QStringLiteral("copy"), demo, server.target() });
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QStringLiteral("Acts 296")), qPrintable(r.out));
+
+    const QString back = path(QStringLiteral("back.mdb"));
+    r = run({ QStringLiteral("db"), QStringLiteral("copy"), server.target(), back });
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+
+    Database onServer(QStringLiteral("server"));
+    QVERIFY(server.open(onServer));
+    QCOMPARE(dumpTables(onServer), before);
+    Database copied(QStringLiteral("back"));
+    QVERIFY(copied.open(back));
+    QCOMPARE(dumpTables(copied), before);
+
+    for (Database* db : { &onServer, &copied }) {
+        const qint64 id = db->dialect().insertRow(*db, QStringLiteral("Acts"), { QStringLiteral("Number") }, { 1 });
+        QCOMPARE(id, qint64(300));
+        const qint64 medic = db->dialect().insertRow(*db, QStringLiteral("Medics"), { QStringLiteral("Name") },
+                                                     { QStringLiteral("Новый") });
+        Query q(*db);
+        q.setSql(QStringLiteral("SELECT max(ID) AS m FROM Medics WHERE ID<?"), { medic });
+        q.open();
+        QCOMPARE(medic, qint64(q.asInteger(QStringLiteral("m")) + 1));
+    }
+}
+
+// Pointing the copy at a journal in use must never touch it.
+void TestAdminCopy::copyRefusesTargetWithRows()
+{
+    const QString file = path(QStringLiteral("actsDB.mdb"));
+    Run r = run({ QStringLiteral("db"), QStringLiteral("init"), file });
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+
+    TestDb::Fresh server(TestDb::Engine::Postgres);
+    QVERIFY(server.create());
+    QString before;
+    {
+        Database db(QStringLiteral("in-use"));
+        QVERIFY(server.open(db));
+        db.exec(QStringLiteral("INSERT INTO Acts (Number, Patient) VALUES (?, ?)"), { 7, QStringLiteral("Иванов") });
+        before = dumpTables(db);
+    }
+    r = run({ QStringLiteral("db"), QStringLiteral("copy"), file, server.target() });
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("left as it is")), qPrintable(r.err));
+    Database db(QStringLiteral("check"));
+    QVERIFY(server.open(db));
+    QCOMPARE(dumpTables(db), before);
+
+    // An existing file is refused as well.
+    r = run({ QStringLiteral("db"), QStringLiteral("copy"), server.target(), file });
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("already exists")), qPrintable(r.err));
+}
+
+// A journal file older versions left (limited texts, no second port) reaches the server in the current
+// layout, with the second port filled as the start-up upgrade fills it.
+void TestAdminCopy::copyOfAnOldFileGetsTheCurrentLayout()
+{
+    const QString file = path(QStringLiteral("old.mdb"));
+    {
+        Database db(QStringLiteral("old"));
+        db.createSqlite(file);
+        db.exec(QStringLiteral("DROP TABLE Setup"));
+        db.exec(QStringLiteral("DROP TABLE Acts"));
+        db.exec(QStringLiteral("CREATE TABLE Setup (ActNumber INTEGER, Name TEXT(255), COMPort TEXT(255))"));
+        db.exec(QStringLiteral("INSERT INTO Setup VALUES (12, 'ГБУЗ', 'COM3')"));
+        db.exec(QStringLiteral("CREATE TABLE Acts (ID INTEGER PRIMARY KEY AUTOINCREMENT, Number INTEGER, "
+                               "CreateDate DATETIME, Patient VARCHAR(50))"));
+        db.exec(QStringLiteral("INSERT INTO Acts (ID, Number, CreateDate, Patient) VALUES (?, ?, ?, ?)"),
+                { 8, 11, QDateTime(QDate(2020, 1, 2), QTime(10, 5)), QStringLiteral("Иванов") });
+    }
+    TestDb::Fresh server(TestDb::Engine::Postgres);
+    QVERIFY(server.create(false));
+    const Run r = run({ QStringLiteral("db"), QStringLiteral("copy"), file, server.target() });
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+
+    Database db(QStringLiteral("server"));
+    QVERIFY(server.open(db));
+    Query q(db);
+    q.setSql(QStringLiteral("SELECT * FROM Setup"));
+    q.open();
+    QCOMPARE(q.asInteger(QStringLiteral("ActNumber")), 12);
+    QCOMPARE(q.asString(QStringLiteral("ComPort2")), QStringLiteral("COM3"));
+    q.setSql(QStringLiteral("SELECT * FROM Acts"));
+    q.open();
+    QCOMPARE(q.asInteger(QStringLiteral("ID")), 8);
+    QCOMPARE(q.asString(QStringLiteral("Patient")), QStringLiteral("Иванов"));
+    QCOMPARE(q.asDateTime(QStringLiteral("CreateDate")), QDateTime(QDate(2020, 1, 2), QTime(10, 5)));
+    for (const ColumnInfo& c : q.columns())
+        QVERIFY2(c.kind != ColumnKind::LimitedText, qPrintable(c.name));
+    QCOMPARE(q.columns().size(), Schema::actColumns().size() + 1);
+}
+
+void TestAdminCopy::passwordNeverTakenFromArguments()
+{
+    TestDb::Fresh server(TestDb::Engine::Postgres);
+    QVERIFY(server.create(false));
+    const Run r = run({ QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--postgres"),
+                        server.target() + QStringLiteral(" password=secret") });
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral(".pgpass")), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QStringLiteral("secret")), qPrintable(r.err));
+    Database db;
+    QVERIFY(server.open(db));
+    QVERIFY(db.dialect().tableNames(db).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestAdminCopy)
+#include "tst_admincopy.moc"
