@@ -16,6 +16,7 @@
 #include "reports/Expression.h"
 #include "reports/Report.h"
 #include "reports/ReportPainter.h"
+#include "reports/TemplateReader.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -325,6 +326,9 @@ std::optional<std::vector<Row>> actCases(Database& db, const QString& templatePa
         return std::nullopt;
     }
 
+    // The program reads a template file once and keeps it until the file changes; the "load" of the runs
+    // above is the look-up. Reading the XML itself, as the first act of a run does:
+    const double readOnly = timed(repeat, [&] { Reports::TemplateReader::readFile(templatePath); });
     const double loadOnly = timed(repeat, [&] {
         Reports::Report fresh;
         fresh.loadFromFile(templatePath);
@@ -345,7 +349,8 @@ std::optional<std::vector<Row>> actCases(Database& db, const QString& templatePa
 
     return std::vector<Row>{
         { QStringLiteral("act: load + prepare + PDF"), whole, baseline, pages },
-        { QStringLiteral("act: load template only"), loadOnly, baseline, pages },
+        { QStringLiteral("act: load template (already read)"), loadOnly, baseline, pages },
+        { QStringLiteral("act: read template file (first act)"), readOnly, baseline, pages },
         { QStringLiteral("act: prepare only"), prepareOnly, baseline, pages },
         { QStringLiteral("act: PDF of prepared pages"), exportOnly, baseline, pages },
     };

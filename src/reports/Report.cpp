@@ -3,17 +3,69 @@
 #include "TemplateReader.h"
 #include "platform/Clock.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+
 namespace Reports {
+
+namespace {
+
+// Templates already read in this run, with the bytes they were read from: an act form is printed many
+// times a night, and reading its XML costs more than laying an act out. A file changed on disk differs in
+// its bytes and is read anew.
+struct ReadTemplate
+{
+    QByteArray bytes;
+    Template report;
+};
+constexpr int MaxReadTemplates = 8;
+
+QMutex& readTemplatesLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+QHash<QString, ReadTemplate>& readTemplates()
+{
+    static QHash<QString, ReadTemplate> templates;
+    return templates;
+}
+
+} // namespace
 
 Report::Report() = default;
 
 bool Report::loadFromFile(const QString& path)
 {
-    TemplateLoadResult r = TemplateReader::readFile(path);
-    m_loaded = r.ok;
-    m_error = r.error;
-    m_template = std::move(r.report);
-    return m_loaded;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_loaded = false;
+        m_error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+        m_template = Template();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    const QString key = QFileInfo(path).absoluteFilePath();
+    {
+        QMutexLocker lock(&readTemplatesLock());
+        const auto known = readTemplates().constFind(key);
+        if (known != readTemplates().constEnd() && known->bytes == bytes) {
+            m_template = known->report;
+            m_loaded = true;
+            m_error.clear();
+            return true;
+        }
+    }
+    if (!loadFromData(bytes))
+        return false;
+    QMutexLocker lock(&readTemplatesLock());
+    if (readTemplates().size() >= MaxReadTemplates)
+        readTemplates().clear();
+    readTemplates().insert(key, ReadTemplate{ bytes, m_template });
+    return true;
 }
 
 bool Report::loadFromData(const QByteArray& bytes)

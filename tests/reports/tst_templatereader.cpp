@@ -1,8 +1,11 @@
 // Reading report templates: the organisation's own act form must load as the designer saved it, and a
 // damaged file must give a message instead of bringing the program down.
+#include "reports/Report.h"
 #include "reports/TemplateReader.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Reports;
@@ -118,6 +121,7 @@ private slots:
     void badFilesFailWithMessage();
     void everyTruncationFailsWithoutCrash();
     void passedOverThingsAreNoted();
+    void fileReadAgainWhenItChanged();
 };
 
 void TestTemplateReader::readsPagesBandsAndObjects()
@@ -643,6 +647,50 @@ void TestTemplateReader::passedOverThingsAreNoted()
                  qPrintable(e + QStringLiteral("\n---\n") + r.report.notes.join(QLatin1Char('\n'))));
     QCOMPARE(r.report.notes.size(), expected.size()); // ShowHint is the designer's own: no note
     QCOMPARE(r.report.findBand(QStringLiteral("M"))->objects.size(), size_t(2));
+}
+
+// A template is read once and remembered, but a file changed on disk is read anew, and a file that went away
+// fails.
+void TestTemplateReader::fileReadAgainWhenItChanged()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Акт.fr3"));
+    auto write = [&path](const char* object) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"4.15\"><TfrxReportPage "
+                           "Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\"><TfrxReportTitle Name=\"T\" "
+                           "Top=\"0\" Height=\"20\"><TfrxMemoView Name=\"")
+                + object
+                + "\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"20\"/></TfrxReportTitle></TfrxReportPage>"
+                  "</TfrxReport>");
+    };
+    write("First");
+    for (int round = 0; round < 2; ++round) {
+        Reports::Report report;
+        QVERIFY(report.loadFromFile(path));
+        QVERIFY(report.hasObject(QStringLiteral("First")));
+        // What one report changes in its template stays its own.
+        QCOMPARE(report.reportTemplate().pages.at(0).paperWidth, 210.0);
+        report.setPageLayout(QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF()));
+        QCOMPARE(report.reportTemplate().pages.at(0).paperWidth, 210.0); // A5 lying down: 210 x 148
+        QCOMPARE(qRound(report.reportTemplate().pages.at(0).paperHeight), 148);
+    }
+    Reports::Report again;
+    QVERIFY(again.loadFromFile(path));
+    QCOMPARE(again.reportTemplate().pages.at(0).paperHeight, 297.0);
+
+    write("Other"); // the same size
+    Reports::Report changed;
+    QVERIFY(changed.loadFromFile(path));
+    QVERIFY(changed.hasObject(QStringLiteral("Other")));
+    QVERIFY(!changed.hasObject(QStringLiteral("First")));
+
+    QVERIFY(QFile::remove(path));
+    Reports::Report gone;
+    QVERIFY(!gone.loadFromFile(path));
+    QVERIFY(!gone.isLoaded());
+    QVERIFY(gone.errorString().contains(QStringLiteral("Акт.fr3")));
 }
 
 QTEST_GUILESS_MAIN(TestTemplateReader)
