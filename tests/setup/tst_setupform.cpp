@@ -594,8 +594,12 @@ void TestSetupForm::refusedWriteLeavesTheOpeningUsable()
         answerMedic(f.form->medicInfoForm(), QStringLiteral("Сидорова"));
         QVERIFY(f.click("NewMedicSpeedButton"));
         typeInto(f.child<QLineEdit>("PlaceEdit"), QStringLiteral("Новое"));
-        // The write in question; a second time it goes through and the window goes on.
-        auto write = [&] {
+        // The write in question: refused first, and once more after the database takes it again.
+        auto write = [&](bool refused) {
+            if (table == QLatin1String("Medics"))
+                f.boxes.expect(MessageBoxes::Yes, QStringLiteral("Удалить медицинского работника?"));
+            if (refused)
+                f.boxes.expect(MessageBoxes::Ok, QStringLiteral("занято"));
             if (table == QLatin1String("Setup")) {
                 QVERIFY(f.click("SaveButton"));
             } else if (table == QLatin1String("Results")) {
@@ -606,18 +610,11 @@ void TestSetupForm::refusedWriteLeavesTheOpeningUsable()
                 });
                 QVERIFY(f.click("NewResultSpeedButton"));
             } else {
-                f.boxes.expect(MessageBoxes::Yes, QStringLiteral("Удалить медицинского работника?"));
                 QVERIFY(f.click("DeleteMedicSpeedButton"));
             }
         };
         f.refuse(table, event, QStringLiteral("занято"));
-        if (table == QLatin1String("Medics"))
-            f.boxes.expect(MessageBoxes::Yes, QStringLiteral("Удалить медицинского работника?"));
-        f.boxes.expect(MessageBoxes::Ok, QStringLiteral("занято"));
-        if (table == QLatin1String("Medics"))
-            QVERIFY(f.click("DeleteMedicSpeedButton"));
-        else
-            write();
+        write(true);
         QCOMPARE(f.boxes.pending(), 0);
         QCOMPARE(f.boxes.asked().last().caption, applicationTitle());
         stayedOpen = f.form->isVisible() && f.db.inTransaction();
@@ -631,7 +628,7 @@ void TestSetupForm::refusedWriteLeavesTheOpeningUsable()
             QTest::keyClick(f.form.get(), Qt::Key_Escape);
             return;
         }
-        write();
+        write(false);
         if (f.form->isVisible())
             QVERIFY(f.click("SaveButton"));
     });
