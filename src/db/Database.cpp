@@ -5,9 +5,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <utility>
 
 Database::Database(const QString& connectionName)
     : m_connectionName(connectionName)
@@ -119,6 +122,7 @@ void Database::createSqlite(const QString& path)
 
 void Database::close()
 {
+    m_refusedStatements.clear();
     if (m_db.isValid()) {
         if (m_db.isOpen())
             m_db.close();
@@ -129,6 +133,7 @@ void Database::close()
     m_path.clear();
     m_inTransaction = false;
     m_transactionPending = false;
+    m_pendingSavepoints.clear();
 }
 
 bool Database::isOpen() const
@@ -177,16 +182,24 @@ QSqlQuery Database::execute(const QString& sql, const QVariantList& params, bool
     // A statement without values runs as it is: a server cannot prepare schema changes.
     if (params.isEmpty()) {
         if (!q.exec(sql))
-            fail(sql, q.lastError().text());
+            refused(q, sql);
         return q;
     }
     if (!q.prepare(sql))
-        fail(sql, q.lastError().text());
+        refused(q, sql);
     for (const QVariant& p : params)
         q.addBindValue(m_dialect->toDb(p));
     if (!q.exec())
-        fail(sql, q.lastError().text());
+        refused(q, sql);
     return q;
+}
+
+void Database::refused(QSqlQuery& query, const QString& sql)
+{
+    const QString detail = query.lastError().text();
+    if (isServer() && m_inTransaction && !m_transactionPending)
+        m_refusedStatements.push_back(std::move(query));
+    fail(sql, detail);
 }
 
 int Database::exec(const QString& sql, const QVariantList& params)
@@ -222,6 +235,10 @@ void Database::startPendingTransaction(const QString& sql)
         m_transactionPending = true;
         throw;
     }
+    // The savepoints taken so far are all at the transaction's start: nothing was written before.
+    const QStringList savepoints = std::exchange(m_pendingSavepoints, {});
+    for (const QString& name : savepoints)
+        execute(QStringLiteral("SAVEPOINT ") + name, {}, true);
 }
 
 void Database::beginWriteTransaction()
@@ -234,27 +251,81 @@ void Database::beginWriteTransaction()
     m_inTransaction = true;
 }
 
+void Database::checkSavepoint(const QString& name) const
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!identifier.match(name).hasMatch())
+        fail(QStringLiteral("SAVEPOINT"), QStringLiteral("Недопустимое имя точки сохранения: %1").arg(name));
+    if (!m_inTransaction)
+        fail(QStringLiteral("SAVEPOINT"), QStringLiteral("Транзакция не открыта"));
+}
+
+void Database::savepoint(const QString& name)
+{
+    checkSavepoint(name);
+    if (m_transactionPending) {
+        m_pendingSavepoints.append(name);
+        return;
+    }
+    exec(QStringLiteral("SAVEPOINT ") + name);
+}
+
+void Database::releaseSavepoint(const QString& name)
+{
+    checkSavepoint(name);
+    if (m_transactionPending) {
+        // Like the engine: the latest savepoint of that name goes, with every one taken after it.
+        const qsizetype at = m_pendingSavepoints.lastIndexOf(name);
+        if (at < 0)
+            fail(QStringLiteral("RELEASE"), QStringLiteral("Нет точки сохранения %1").arg(name));
+        m_pendingSavepoints.erase(m_pendingSavepoints.begin() + at, m_pendingSavepoints.end());
+        return;
+    }
+    exec(QStringLiteral("RELEASE SAVEPOINT ") + name);
+}
+
+void Database::rollbackToSavepoint(const QString& name)
+{
+    checkSavepoint(name);
+    if (m_transactionPending) {
+        // Nothing was written since: only the savepoints taken after it go.
+        const qsizetype at = m_pendingSavepoints.lastIndexOf(name);
+        if (at < 0)
+            fail(QStringLiteral("ROLLBACK"), QStringLiteral("Нет точки сохранения %1").arg(name));
+        m_pendingSavepoints.erase(m_pendingSavepoints.begin() + at + 1, m_pendingSavepoints.end());
+        return;
+    }
+    exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+    m_refusedStatements.clear();
+}
+
 void Database::commit()
 {
     if (m_transactionPending) {
         // Nothing was written: there is nothing on the engine to end.
         m_transactionPending = false;
+        m_pendingSavepoints.clear();
         m_inTransaction = false;
         return;
     }
-    if (!m_db.commit())
+    const bool ok = m_db.commit();
+    // A server ends the transaction either way: a refused COMMIT rolls it back.
+    m_refusedStatements.clear();
+    if (!ok)
         fail(QStringLiteral("COMMIT"), m_db.lastError().text());
     m_inTransaction = false;
 }
 
 void Database::rollback()
 {
+    m_pendingSavepoints.clear();
     if (m_transactionPending) {
         m_transactionPending = false;
         m_inTransaction = false;
         return;
     }
     const bool ok = m_db.rollback();
+    m_refusedStatements.clear();
     m_inTransaction = false;
     if (!ok)
         fail(QStringLiteral("ROLLBACK"), m_db.lastError().text());

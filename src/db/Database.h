@@ -4,9 +4,11 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <memory>
+#include <vector>
 
 class QSqlQuery;
 class ServerConnection;
@@ -53,11 +55,20 @@ public:
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
 
+    // A point inside the open transaction that a failed step can go back to, leaving the rest of the
+    // transaction usable (a server refuses every later statement of a transaction once one has failed).
+    // name: an identifier of the program's own. Throw DbError.
+    void savepoint(const QString& name);
+    void releaseSavepoint(const QString& name);
+    void rollbackToSavepoint(const QString& name);
+
     static bool isSqliteFile(const QString& path);
 
 private:
     [[noreturn]] void fail(const QString& what, const QString& detail) const;
+    [[noreturn]] void refused(QSqlQuery& query, const QString& sql);
     void startPendingTransaction(const QString& sql);
+    void checkSavepoint(const QString& name) const;
     QSqlQuery execute(const QString& sql, const QVariantList& params, bool forwardOnly);
 
     QString m_connectionName;
@@ -67,4 +78,8 @@ private:
     QString m_lastError;
     bool m_inTransaction = false;
     bool m_transactionPending = false; // begun by the program, not yet on the engine
+    QStringList m_pendingSavepoints; // taken while the transaction was pending, set with its start
+    // Statements the server refused inside a transaction: the driver frees each on the server as it goes,
+    // which the server refuses too until the transaction is rolled back (to a savepoint or whole).
+    std::vector<QSqlQuery> m_refusedStatements;
 };

@@ -326,6 +326,32 @@ bool TSetupForm::finishTransaction(bool commit)
     return committed;
 }
 
+// One write of the opening. A write the database refuses is undone alone, back to the savepoint taken
+// before it: the opening goes on and can still be saved or dropped (a server would otherwise refuse every
+// later statement of the transaction, the commit included).
+void TSetupForm::saveStep(const std::function<void()>& step)
+{
+    Database& db = *m_ctx.db;
+    if (!db.inTransaction()) {
+        step();
+        return;
+    }
+    const QString savepoint = QStringLiteral("setup_step");
+    db.savepoint(savepoint);
+    try {
+        step();
+    } catch (...) {
+        try {
+            db.rollbackToSavepoint(savepoint);
+            db.releaseSavepoint(savepoint);
+        } catch (const DbError&) {
+            // The step's own error is the one worth reporting.
+        }
+        throw;
+    }
+    db.releaseSavepoint(savepoint);
+}
+
 void TSetupForm::done(int result)
 {
     if (!m_opened) {
@@ -341,7 +367,7 @@ void TSetupForm::done(int result)
                                           MessageBoxes::Yes | MessageBoxes::No | MessageBoxes::Cancel)) {
             case MessageBoxes::Yes:
                 // Stored and kept; the result stays as it was, so the journal is not re-read.
-                if (!runCommand(*m_ctx.boxes, this, [this] { StoreSetup(); }))
+                if (!runCommand(*m_ctx.boxes, this, [this] { saveStep([this] { StoreSetup(); }); }))
                     return;
                 break;
             case MessageBoxes::No:
@@ -362,7 +388,7 @@ void TSetupForm::done(int result)
 void TSetupForm::SaveButtonClick()
 {
     m_changed = false;
-    if (!runCommand(*m_ctx.boxes, this, [this] { StoreSetup(); })) {
+    if (!runCommand(*m_ctx.boxes, this, [this] { saveStep([this] { StoreSetup(); }); })) {
         // Nothing was stored: the window stays open with its edits, to be saved again or dropped.
         m_changed = true;
         UpdateSaveButton();
@@ -390,6 +416,7 @@ void TSetupForm::LoadSetup()
 
     FillReportNames();
     m_ui->ActNumberEdit->setText(text("ActNumber"));
+    m_loadedActNumber = m_ui->ActNumberEdit->text().trimmed();
     m_ui->NameEdit->setText(text("Name"));
     m_ui->PlaceEdit->setText(text("Place"));
     m_ui->AddressEdit->setText(text("Address"));
@@ -453,13 +480,11 @@ void TSetupForm::StoreSetup()
         columns.append(QLatin1String(column));
         values.append(value);
     };
-    if (!m_ui->ActNumberEdit->text().trimmed().isEmpty()) {
-        put("ActNumber", m_ui->ActNumberEdit->text().trimmed().toInt());
-    } else {
-        m_loading = true;
-        m_ui->ActNumberEdit->setText(setupValue(QStringLiteral("ActNumber")).toString());
-        m_loading = false;
-    }
+    // Other workstations keep numbering acts while the window is open: the counter is written only when
+    // the user typed a number, never the stale one loaded at the opening.
+    const QString actNumber = m_ui->ActNumberEdit->text().trimmed();
+    if (!actNumber.isEmpty() && actNumber != m_loadedActNumber)
+        put("ActNumber", actNumber.toInt());
     put("Name", m_ui->NameEdit->text());
     put("Place", m_ui->PlaceEdit->text());
     put("Address", m_ui->AddressEdit->text());
@@ -491,6 +516,13 @@ void TSetupForm::StoreSetup()
         m_ctx.db->exec(QStringLiteral("UPDATE Setup SET ") + sets.join(QLatin1Char(',')), values);
     }
     m_setup->open(QStringLiteral("SELECT * FROM Setup"));
+    if (actNumber.isEmpty()) {
+        // A blank number leaves the counter alone and shows it as it stands now.
+        m_loading = true;
+        m_ui->ActNumberEdit->setText(setupValue(QStringLiteral("ActNumber")).toString());
+        m_loading = false;
+    }
+    m_loadedActNumber = m_ui->ActNumberEdit->text().trimmed();
 }
 
 void TSetupForm::ChangeSetupValue()
@@ -566,7 +598,7 @@ void TSetupForm::NewMedicSpeedButtonClick()
         m_medics->setValue(QStringLiteral("OutDocument"), medic.outDocument);
         m_medics->setValue(QStringLiteral("OutDocumentDate"), medic.outDocumentDate);
         try {
-            m_medics->post();
+            saveStep([this] { m_medics->post(); });
         } catch (...) {
             m_medics->cancel();
             throw;
@@ -601,7 +633,7 @@ void TSetupForm::EditMedic()
         m_medics->setValue(QStringLiteral("OutDocument"), medic.outDocument);
         m_medics->setValue(QStringLiteral("OutDocumentDate"), medic.outDocumentDate);
         try {
-            m_medics->post();
+            saveStep([this] { m_medics->post(); });
         } catch (...) {
             m_medics->cancel();
             throw;
@@ -621,7 +653,7 @@ void TSetupForm::DeleteMedicSpeedButtonClick()
         if (m_medics->isEmpty() || m_medics->currentRow() < 0)
             return;
         const bool wasDefault = m_medics->fieldValue(QStringLiteral("ID")).toLongLong() == m_defaultMedic;
-        m_medics->remove();
+        saveStep([this] { m_medics->remove(); });
         if (wasDefault) {
             m_defaultMedic = m_medics->isEmpty() ? -1 : int(m_medics->fieldValue(QStringLiteral("ID")).toLongLong());
             m_medicsModel->redraw();
@@ -660,7 +692,7 @@ void TSetupForm::NewResultSpeedButtonClick()
         m_results->setValue(QStringLiteral("ResultText"), m_resultsInfo->resultText());
         m_results->setValue(QStringLiteral("ResultVal"), m_resultsInfo->resultState());
         try {
-            m_results->post();
+            saveStep([this] { m_results->post(); });
         } catch (...) {
             m_results->cancel();
             throw;
@@ -685,7 +717,7 @@ void TSetupForm::EditResult()
         m_results->setValue(QStringLiteral("ResultText"), m_resultsInfo->resultText());
         m_results->setValue(QStringLiteral("ResultVal"), m_resultsInfo->resultState());
         try {
-            m_results->post();
+            saveStep([this] { m_results->post(); });
         } catch (...) {
             m_results->cancel();
             throw;
@@ -705,7 +737,7 @@ void TSetupForm::DeleteResultSpeedButtonClick()
             return;
         if (m_results->isEmpty() || m_results->currentRow() < 0)
             return;
-        m_results->remove();
+        saveStep([this] { m_results->remove(); });
         directoryChanged();
         UpdateResultButtons();
     });

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 struct AppContext;
@@ -68,6 +69,7 @@ private:
     void open(); // FormActivate
     void closeSets(); // FormDeactivate
     bool finishTransaction(bool commit);
+    void saveStep(const std::function<void()>& step);
     void LoadSetup();
     void StoreSetup();
     void FillReportNames();
@@ -97,4 +99,5 @@ private:
     bool m_changed = false;
     bool m_loading = false; // values put into the controls by the window itself do not count as edits
     int m_defaultMedic = -1;
+    QString m_loadedActNumber; // ActNumberEdit as loaded: the counter is written back only when edited
 };

@@ -112,6 +112,8 @@ private slots:
     void transactionRollbackUndoesStatements();
     void longTransactionDoesNotHoldBackOtherWriters();
     void writeTransactionRefusedInsideAnother();
+    void failedStepGoesBackToItsSavepoint_data();
+    void failedStepGoesBackToItsSavepoint();
     void namesComeInTheLayoutsSpelling();
     void reopenedJournalShowsOtherWorkstationsActs();
 
@@ -474,6 +476,66 @@ void TestDatabase::writeTransactionRefusedInsideAnother()
     q.setSql(QStringLiteral("SELECT count(*) AS N FROM Medics"));
     q.open();
     QCOMPARE(q.asInteger(QStringLiteral("N")), 0);
+}
+
+// A step that fails inside a long transaction is undone back to its savepoint and the transaction goes on
+// (a server refuses every later statement once one has failed). A savepoint taken before anything was
+// written holds nobody back.
+void TestDatabase::failedStepGoesBackToItsSavepoint_data()
+{
+    QTest::addColumn<bool>("writtenBefore");
+    QTest::newRow("after a write") << true;
+    QTest::newRow("before any write") << false;
+}
+
+void TestDatabase::failedStepGoesBackToItsSavepoint()
+{
+    QFETCH(bool, writtenBefore);
+    TestDb::Fresh fresh;
+    QVERIFY(fresh.create());
+    Database db(QStringLiteral("settings-window"));
+    QVERIFY(fresh.open(db));
+    Database workstation(QStringLiteral("other-workstation"));
+    QVERIFY(fresh.open(workstation));
+    auto names = [&workstation] {
+        QStringList list;
+        QSqlQuery q = workstation.run(QStringLiteral("SELECT Name FROM Medics ORDER BY ID"));
+        while (q.next())
+            list << q.value(0).toString();
+        return list;
+    };
+
+    db.beginTransaction();
+    if (writtenBefore)
+        db.exec(QStringLiteral("INSERT INTO Medics (Name) VALUES (?)"), { QStringLiteral("Первый") });
+    db.savepoint(QStringLiteral("step"));
+    if (!writtenBefore) {
+        workstation.exec(QStringLiteral("INSERT INTO Acts (Number, Patient) VALUES (?, ?)"),
+                         { 1, QStringLiteral("Иванов") });
+    }
+    db.exec(QStringLiteral("INSERT INTO Medics (Name) VALUES (?)"), { QStringLiteral("Второй") });
+    QVERIFY_THROWS_EXCEPTION(DbError, db.exec(QStringLiteral("UPDATE NoSuchTable SET x=1")));
+    db.rollbackToSavepoint(QStringLiteral("step"));
+    db.releaseSavepoint(QStringLiteral("step"));
+    QVERIFY(db.inTransaction());
+
+    // The next step works on, with its own savepoint, and everything commits.
+    db.savepoint(QStringLiteral("step"));
+    db.exec(QStringLiteral("INSERT INTO Medics (Name) VALUES (?)"), { QStringLiteral("Третий") });
+    db.releaseSavepoint(QStringLiteral("step"));
+    QCOMPARE(names(), QStringList());
+    db.commit();
+    QCOMPARE(names(),
+             writtenBefore ? QStringList({ QStringLiteral("Первый"), QStringLiteral("Третий") })
+                           : QStringList({ QStringLiteral("Третий") }));
+
+    // Outside a transaction, or under a name that is no identifier, nothing is sent.
+    QVERIFY_THROWS_EXCEPTION(DbError, db.savepoint(QStringLiteral("step")));
+    db.beginTransaction();
+    QVERIFY_THROWS_EXCEPTION(DbError, db.savepoint(QStringLiteral("step; DELETE FROM Medics")));
+    QVERIFY_THROWS_EXCEPTION(DbError, db.rollbackToSavepoint(QStringLiteral("never")));
+    db.rollback();
+    QCOMPARE(names().size(), writtenBefore ? 2 : 1);
 }
 
 // Whatever case the engine gives names back in, the program sees the layout's spelling, through a

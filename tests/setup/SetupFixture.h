@@ -2,8 +2,10 @@
 
 #include "../device/ModalRunner.h"
 #include "ScriptedMessageBoxes.h"
+#include "TestDatabase.h"
 #include "TestEnvironment.h"
 #include "db/Database.h"
+#include "db/DbError.h"
 #include "platform/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/gui/SystemPrinters.h"
@@ -22,17 +24,16 @@
 #include <functional>
 #include <memory>
 
-// A database file and a program folder in a temporary folder, and the settings window on them.
+// A fresh journal of the running engine (an SQLite file or a database on the PostgreSQL server), a
+// program folder in a temporary folder, and the settings window on them.
 class SetupFixture
 {
 public:
     explicit SetupFixture(bool withSetup = true)
         : db(QStringLiteral("setup-test-%1").arg(++s_connections))
     {
-        path = QDir(dir.path()).filePath(QStringLiteral("actsDB.mdb"));
-        TestEnvironment::createDatabase(path, withSetup);
-        if (!db.open(path))
-            QTest::qFail("the test database does not open", __FILE__, __LINE__);
+        if (fresh.create(true, withSetup))
+            fresh.open(db);
         program = QDir(dir.path()).filePath(QStringLiteral("program"));
         QDir().mkpath(program);
         ctx.db = &db;
@@ -66,8 +67,8 @@ public:
     qint64 addMedic(const QString& name)
     {
         db.exec(QStringLiteral("INSERT INTO Medics (Name, Position, Speciality, OutDocument, OutDocumentDate)"
-                               " VALUES (?, 'Врач', 'врач', 'ГБУЗ', '2020-01-15')"),
-                { name });
+                               " VALUES (?, 'Врач', 'врач', 'ГБУЗ', ?)"),
+                { name, QDate(2020, 1, 15) });
         return scalar(QStringLiteral("SELECT MAX(ID) FROM Medics")).toLongLong();
     }
     qint64 addResult(const QString& text, int state)
@@ -106,6 +107,41 @@ public:
         return list;
     }
 
+    // Another workstation's connection to the same journal.
+    bool openOther(Database& other) const { return fresh.open(other); }
+    bool onServer() const { return fresh.engine() == TestDb::Engine::Postgres; }
+
+    // Another program's trigger on db makes the database refuse every event (INSERT, UPDATE, DELETE) on
+    // table with message; dropRefusal() takes it away again.
+    void refuse(const QString& table, const QString& event, const QString& message)
+    {
+        if (onServer()) {
+            db.exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS"
+                                   " $$BEGIN RAISE EXCEPTION '%1'; END$$")
+                        .arg(message));
+            db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2 FOR EACH ROW EXECUTE FUNCTION refuse()")
+                        .arg(event, table));
+        } else {
+            db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, '%3'); END")
+                        .arg(event, table, message));
+        }
+    }
+    void dropRefusal(const QString& table)
+    {
+        if (onServer()) {
+            db.exec(QStringLiteral("DROP TRIGGER refuse ON %1").arg(table));
+            db.exec(QStringLiteral("DROP FUNCTION refuse()"));
+        } else {
+            db.exec(QStringLiteral("DROP TRIGGER refuse"));
+        }
+    }
+    int refusals()
+    {
+        return scalar(onServer() ? QStringLiteral("SELECT COUNT(*) FROM pg_trigger WHERE tgname='refuse'")
+                                 : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name='refuse'"))
+            .toInt();
+    }
+
     // With no printer in the system every opening tells so first.
     void expectPrinterMessage()
     {
@@ -123,7 +159,12 @@ public:
         QObject guard;
         bool closedByWatchdog = false;
         QTimer::singleShot(0, &guard, [this, whileOpen] {
-            whileOpen();
+            // A statement the test itself runs may be refused; nothing may be thrown through the event loop.
+            try {
+                whileOpen();
+            } catch (const DbError& e) {
+                QTest::qFail(qPrintable(QStringLiteral("refused inside the window: ") + e.text()), __FILE__, __LINE__);
+            }
             // A failed step closes the window at once instead of waiting for the watchdog.
             if (QTest::currentTestFailed() && form->isVisible()) {
                 boxes.clear();
@@ -161,8 +202,8 @@ public:
         return true;
     }
 
+    TestDb::Fresh fresh;
     QTemporaryDir dir;
-    QString path;
     QString program;
     Database db;
     ScriptedMessageBoxes boxes;

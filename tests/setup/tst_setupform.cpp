@@ -1,9 +1,12 @@
-// The settings window on real database files: one transaction per opening, the "Общие" tab's values as
-// they are loaded and stored, the close rule, the staff and conclusion tabs, the template preview and the
-// printers of the real print system.
+// The settings window on real journals, an SQLite file and a PostgreSQL server alike: one transaction per
+// opening, also against another workstation, the "Общие" tab's values as they are loaded and stored, the
+// close rule, refused writes, the staff and conclusion tabs, the template preview and the printers of the
+// real print system.
 #include "SetupFixture.h"
+#include "app/CommandGuard.h"
 #include "app/Mainunit.h"
 #include "db/DbError.h"
+#include "db/ServerConnection.h"
 #include "device/SerialLine.h"
 #include "editor/ActNumbering.h"
 #include "reports/PreviewWindow.h"
@@ -20,6 +23,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
+#include <QThread>
 #include <QToolButton>
 
 namespace {
@@ -110,11 +114,13 @@ class TestSetupForm : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase_data() { TestDb::addEngines(); }
     void initTestCase()
     {
         TestEnvironment::setUp();
         quietOffscreenPlatform();
     }
+    void init() { TestDb::fetchGlobalEngine(); }
 
     void windowShape();
     void commonTabOrder();
@@ -131,8 +137,11 @@ private slots:
     void storedPortNameMatchedLoosely();
     void closeQuestion_data();
     void closeQuestion();
-    void failedSaveKeepsTheWindowOpen();
+    void refusedWriteLeavesTheOpeningUsable_data();
+    void refusedWriteLeavesTheOpeningUsable();
     void failedOpeningLeavesNoTransaction();
+    void otherWorkstationWhileOpen_data();
+    void otherWorkstationWhileOpen();
 
     void firstWorkerBecomesDefault();
     void editWorkerOnDataCellsOnly();
@@ -549,31 +558,88 @@ void TestSetupForm::closeQuestion()
     QCOMPARE(f.setupValue(QStringLiteral("Place")).toString(), place);
 }
 
-// A save the database refuses is told; the window stays open with its edits and a later close drops them.
-void TestSetupForm::failedSaveKeepsTheWindowOpen()
+// A write the database refuses is told and undone alone: the window stays open with its edits and its
+// earlier writes, the same write goes through once the database takes it, and a later "No" still drops
+// the whole opening.
+void TestSetupForm::refusedWriteLeavesTheOpeningUsable_data()
 {
+    QTest::addColumn<QString>("table"); // whose writes are refused
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<bool>("keep"); // retried and saved, or dropped with "No"
+    QTest::addColumn<QStringList>("workers");
+    QTest::addColumn<int>("conclusions");
+    QTest::newRow("settings row, saved again")
+        << S("Setup") << S("UPDATE") << true << L({ "Петров", "Иванов", "Сидорова" }) << 1;
+    QTest::newRow("settings row, dropped") << S("Setup") << S("UPDATE") << false << L({ "Петров", "Иванов" }) << 1;
+    QTest::newRow("new conclusion") << S("Results") << S("INSERT") << true << L({ "Петров", "Иванов", "Сидорова" })
+                                    << 2;
+    QTest::newRow("deleted worker") << S("Medics") << S("DELETE") << true << L({ "Петров", "Иванов" }) << 1;
+}
+
+void TestSetupForm::refusedWriteLeavesTheOpeningUsable()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, event);
+    QFETCH(bool, keep);
+    QFETCH(QStringList, workers);
+    QFETCH(int, conclusions);
     SetupFixture f;
     f.fillOrganisation();
     f.addMedic(QStringLiteral("Петров"));
+    f.addMedic(QStringLiteral("Иванов"));
     f.addResult(QStringLiteral("Трезв"), 0);
     bool stayedOpen = false;
     const bool saved = f.run([&] {
+        // Written before the refusal: a new worker, now the current row.
+        answerMedic(f.form->medicInfoForm(), QStringLiteral("Сидорова"));
+        QVERIFY(f.click("NewMedicSpeedButton"));
         typeInto(f.child<QLineEdit>("PlaceEdit"), QStringLiteral("Новое"));
-        // Another program's trigger refuses every change of the settings row.
-        f.db.exec(
-            QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Setup BEGIN SELECT RAISE(ABORT, 'занято'); END"));
-        f.boxes.expect(MessageBoxes::Ok, QStringLiteral("занято"));
-        QVERIFY(f.click("SaveButton"));
-        stayedOpen = f.form->isVisible();
+        // The write in question: refused first, and once more after the database takes it again.
+        auto write = [&](bool refused) {
+            if (table == QLatin1String("Medics"))
+                f.boxes.expect(MessageBoxes::Yes, QStringLiteral("Удалить медицинского работника?"));
+            if (refused)
+                f.boxes.expect(MessageBoxes::Ok, QStringLiteral("занято"));
+            if (table == QLatin1String("Setup")) {
+                QVERIFY(f.click("SaveButton"));
+            } else if (table == QLatin1String("Results")) {
+                TResultsForm* dialog = f.form->resultsForm();
+                QTimer::singleShot(0, dialog, [dialog] {
+                    dialog->findChild<QLineEdit*>(QStringLiteral("ResultEdit"))->setText(QStringLiteral("Отказ"));
+                    dialog->findChild<QPushButton*>(QStringLiteral("SaveButton"))->click();
+                });
+                QVERIFY(f.click("NewResultSpeedButton"));
+            } else {
+                QVERIFY(f.click("DeleteMedicSpeedButton"));
+            }
+        };
+        f.refuse(table, event, QStringLiteral("занято"));
+        write(true);
+        QCOMPARE(f.boxes.pending(), 0);
+        QCOMPARE(f.boxes.asked().last().caption, applicationTitle());
+        stayedOpen = f.form->isVisible() && f.db.inTransaction();
         QVERIFY(f.form->changed());
-        f.boxes.expect(MessageBoxes::No, QStringLiteral("Сохранить изменения?"));
-        QTest::keyClick(f.form.get(), Qt::Key_Escape);
+        QCOMPARE(f.form->medics().rowCount(), 3);
+        QCOMPARE(f.form->results().rowCount(), 1);
+        QCOMPARE(f.child<QLineEdit>("PlaceEdit")->text(), QStringLiteral("Новое"));
+        f.dropRefusal(table);
+        if (!keep) {
+            f.boxes.expect(MessageBoxes::No, QStringLiteral("Сохранить изменения?"));
+            QTest::keyClick(f.form.get(), Qt::Key_Escape);
+            return;
+        }
+        write(false);
+        if (f.form->isVisible())
+            QVERIFY(f.click("SaveButton"));
     });
     QVERIFY(stayedOpen);
-    QVERIFY(!saved);
+    QCOMPARE(saved, keep);
     QVERIFY(!f.db.inTransaction());
-    QCOMPARE(f.setupValue(QStringLiteral("Place")).toString(), QStringLiteral("Отделение 1"));
-    QCOMPARE(f.count(QStringLiteral("sqlite_master WHERE name='refuse'")), 0);
+    QCOMPARE(f.boxes.pending(), 0);
+    QCOMPARE(f.setupValue(QStringLiteral("Place")).toString(), keep ? S("Новое") : S("Отделение 1"));
+    QCOMPARE(f.names(QStringLiteral("SELECT Name FROM Medics ORDER BY ID")), workers);
+    QCOMPARE(f.count(QStringLiteral("Results")), conclusions);
+    QCOMPARE(f.refusals(), 0);
 }
 
 // An opening the database refuses throws and leaves no transaction behind, so the act windows can
@@ -589,6 +655,80 @@ void TestSetupForm::failedOpeningLeavesNoTransaction()
     QVERIFY(!form.medics().isActive());
     f.setup(QStringLiteral("ActNumber=?"), { 8 });
     QCOMPARE(ActNumbering::TakeNextNumber(f.db), 8);
+}
+
+// While the window is open, its transaction begun, another workstation numbers and saves acts; it sees the
+// window's changes once they are saved, and the save does not put back the act counter the window loaded.
+// A server lets the other workstation through at once. An SQLite file has one writer at a time: once the
+// window has written (a worker added), the other workstation waits for the window's save.
+void TestSetupForm::otherWorkstationWhileOpen_data()
+{
+    QTest::addColumn<bool>("afterWrite");
+    QTest::newRow("window has only read") << false;
+    QTest::newRow("window has added a worker") << true;
+}
+
+void TestSetupForm::otherWorkstationWhileOpen()
+{
+    QFETCH(bool, afterWrite);
+    SetupFixture f;
+    f.fillOrganisation();
+    f.setup(QStringLiteral("ActNumber=?"), { 5 });
+    f.addMedic(QStringLiteral("Петров"));
+    f.addResult(QStringLiteral("Трезв"), 0);
+    Database watcher(QStringLiteral("watching-workstation"));
+    QVERIFY(f.openOther(watcher));
+    auto watched = [&watcher](const QString& sql) {
+        QSqlQuery q = watcher.run(sql);
+        return q.next() ? q.value(0) : QVariant();
+    };
+
+    // The other workstation in a thread of its own, as a program of its own would run.
+    const TestDb::Engine engine = f.fresh.engine();
+    const QString target = f.fresh.target();
+    int number = 0;
+    QString refusal;
+    std::unique_ptr<QThread> workstation(QThread::create([&] {
+        Database other(QStringLiteral("other-workstation"));
+        const bool opened = engine == TestDb::Engine::Sqlite ? other.open(target)
+                                                             : other.openServer(ServerConnection::fromConnInfo(target));
+        if (!opened) {
+            refusal = other.lastError();
+            return;
+        }
+        try {
+            number = ActNumbering::TakeNextNumber(other);
+            other.exec(QStringLiteral("INSERT INTO Acts (Number, Patient) VALUES (?, ?)"),
+                       { number, QStringLiteral("Другой") });
+        } catch (const DbError& e) {
+            refusal = e.text();
+        }
+    }));
+
+    const bool saved = f.run([&] {
+        QCOMPARE(f.child<QLineEdit>("ActNumberEdit")->text(), QStringLiteral("5"));
+        if (afterWrite) {
+            answerMedic(f.form->medicInfoForm(), QStringLiteral("Сидорова"));
+            QVERIFY(f.click("NewMedicSpeedButton"));
+        }
+        typeInto(f.child<QLineEdit>("PlaceEdit"), QStringLiteral("Новое"));
+        workstation->start();
+        if (f.onServer() || !afterWrite)
+            QTRY_VERIFY(workstation->isFinished());
+        // Nothing of the opening shows elsewhere before the save.
+        QCOMPARE(watched(QStringLiteral("SELECT COUNT(*) FROM Medics")).toInt(), 1);
+        QCOMPARE(watched(QStringLiteral("SELECT Place FROM Setup")).toString(), QStringLiteral("Отделение 1"));
+        QVERIFY(f.click("SaveButton"));
+    });
+    QVERIFY(workstation->wait(30000));
+    QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+    QVERIFY(saved);
+    QCOMPARE(number, 5);
+    QCOMPARE(watched(QStringLiteral("SELECT Patient FROM Acts WHERE Number=5")).toString(), QStringLiteral("Другой"));
+    QCOMPARE(watched(QStringLiteral("SELECT COUNT(*) FROM Medics")).toInt(), afterWrite ? 2 : 1);
+    QCOMPARE(watched(QStringLiteral("SELECT Place FROM Setup")).toString(), QStringLiteral("Новое"));
+    QCOMPARE(watched(QStringLiteral("SELECT ActNumber FROM Setup")).toInt(), 6);
+    QCOMPARE(ActNumbering::TakeNextNumber(watcher), 6);
 }
 
 // ---- medical staff -------------------------------------------------------------------------------
