@@ -12,6 +12,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/SettingsStore.h"
 #include "reports/ActReports.h"
+#include "reports/JournalReport.h"
 
 Startup::Startup(AppContext& ctx)
     : m_ctx(ctx)
@@ -46,8 +47,9 @@ bool Startup::run()
         m_mainForm->actWindowFactory = [this](qint64 id, QAction* item) -> QWidget* {
             return new TEditForm(m_ctx, m_mainForm.get(), id, item);
         };
-        // The act's preview and print, and the print settings read when the journal is first shown.
-        Reports::ActReports::attach(m_ctx, *m_mainForm);
+        // The act's preview and print, and the print settings read when the journal is first shown; the
+        // journal report prints with those settings.
+        Reports::JournalReport::attach(m_ctx, *m_mainForm, Reports::ActReports::attach(m_ctx, *m_mainForm));
         m_aboutForm = std::make_unique<TAbautForm>(m_ctx);
         m_mainForm->setAboutForm(m_aboutForm.get());
     } catch (const DbError& e) {

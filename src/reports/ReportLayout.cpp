@@ -158,6 +158,7 @@ struct TextLine
     qreal height = 0;
     qreal width = 0;
     bool justify = false; // a wrapped line that is not the last of its paragraph
+    bool brokeAtBlank = false; // it wrapped at a blank (not inside a word)
     std::vector<Span> spans;
 };
 
@@ -323,6 +324,7 @@ TextBlock layoutText(const QString& plain, const std::vector<StyledRun>& runs, c
                 span.width = line.cursorToX(e) - span.x;
                 tl.spans.push_back(span);
             }
+            tl.brokeAtBlank = le > ls && paragraph[le - 1].isSpace();
             // Blanks where the line wrapped are not part of what is seen.
             while (!tl.spans.empty()) {
                 QString& t = tl.spans.back().text;
@@ -351,6 +353,13 @@ TextBlock layoutText(const QString& plain, const std::vector<StyledRun>& runs, c
 }
 
 // ---------------------------------------------------------------------------------------------------------
+
+quint8 lineWrap(const TextLine& line)
+{
+    if (!line.justify)
+        return PreparedItem::NotWrapped;
+    return line.brokeAtBlank ? PreparedItem::WrappedAtBlank : PreparedItem::WrappedInWord;
+}
 
 void translate(PreparedItem& item, const QPointF& d)
 {
@@ -922,6 +931,10 @@ private:
         for (const Placed& p : placed)
             emitObject(p, img.items);
         emitFrame(band.name, bandRect, band.frame, img.items);
+        // Exporters that rebuild rows and cells tell one printing of a band from the next by this.
+        for (PreparedItem& i : img.items)
+            i.band = m_bandNo;
+        ++m_bandNo;
         return img;
     }
 
@@ -1086,6 +1099,7 @@ private:
             if (line.spans.size() == 1) {
                 const bool justify = o.hAlign == HAlign::Block && line.justify;
                 add(line.spans.front(), QRectF(o.gapX, top, innerW, line.height), align, justify);
+                items.back().wrap = lineWrap(line);
                 continue;
             }
             qreal offset = 0;
@@ -1096,6 +1110,7 @@ private:
             for (const Span& span : line.spans)
                 add(span, QRectF(o.gapX + offset + span.x, top, qMax<qreal>(span.width, 1), line.height), Qt::AlignLeft,
                     false);
+            items.back().wrap = lineWrap(line);
         }
     }
 
@@ -1394,6 +1409,7 @@ private:
     const PageStructure* m_s = nullptr;
     PreparedPage* m_page = nullptr;
     int m_pageNo = 0;
+    int m_bandNo = 0;
     int m_firstSheet = 0;
     qreal m_y = 0;
     qreal m_limit = 0;
