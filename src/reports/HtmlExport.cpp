@@ -4,16 +4,24 @@
 
 #include <QBuffer>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace Reports {
 
 namespace {
 
+// A length with up to two decimals, without trailing zeros: 12, 12.5, 12.25.
 QString num(qreal v)
 {
-    return QString::number(v, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+    const qint64 hundredths = qRound64(v * 100);
+    const qint64 whole = hundredths / 100;
+    qint64 part = qAbs(hundredths % 100);
+    QString text = (hundredths < 0 && whole == 0 ? QStringLiteral("-") : QString()) + QString::number(whole);
+    if (part == 0)
+        return text;
+    if (part % 10 == 0)
+        return text + QLatin1Char('.') + QString::number(part / 10);
+    return text + (part < 10 ? QStringLiteral(".0") : QStringLiteral(".")) + QString::number(part);
 }
 
 QString color(const QColor& c)
@@ -193,14 +201,12 @@ void writeTexts(QString& out, const PreparedPage& page)
                 }
 }
 
-} // namespace
-
-QByteArray htmlDocument(const PreparedReport& report)
+void writeHtml(const PreparedReport& report, QIODevice& device)
 {
-    QString out;
-    out += QStringLiteral("<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>");
-    out += report.title.toHtmlEscaped();
-    out += QStringLiteral(
+    QString head;
+    head += QStringLiteral("<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>");
+    head += report.title.toHtmlEscaped();
+    head += QStringLiteral(
         "</title>\n<style>\n"
         "body{margin:0;padding:16px 0;background:#e0e0e0}\n"
         ".page{position:relative;margin:0 auto 16px;background:#fff;overflow:hidden;"
@@ -209,23 +215,40 @@ QByteArray htmlDocument(const PreparedReport& report)
         ".t{position:absolute;margin:0;padding:0;white-space:pre;overflow:visible;color:#000}\n"
         "@media print{body{padding:0;background:none}.page{margin:0;box-shadow:none;break-after:page}}\n"
         "</style>\n</head>\n<body>\n");
+    device.write(head.toUtf8());
+    // Page by page, so that a long journal is never held twice in memory.
     for (const PreparedPage& page : report.pages) {
+        QString out;
         const QSizeF size = page.size();
         out += QStringLiteral("<div class=\"page\" style=\"width:%1px;height:%2px\">\n")
                    .arg(num(size.width()), num(size.height()));
         writeShapes(out, page);
         writeTexts(out, page);
         out += QStringLiteral("</div>\n");
+        device.write(out.toUtf8());
     }
-    out += QStringLiteral("</body>\n</html>\n");
-    return out.toUtf8();
+    device.write("</body>\n</html>\n");
+}
+
+} // namespace
+
+QByteArray htmlDocument(const PreparedReport& report)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    writeHtml(report, buffer);
+    return bytes;
 }
 
 bool exportHtml(const PreparedReport& report, const QString& path, QString* error)
 {
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(htmlDocument(report)) >= 0 && file.commit())
-        return true;
+    if (file.open(QIODevice::WriteOnly)) {
+        writeHtml(report, file);
+        if (file.error() == QFileDevice::NoError && file.commit())
+            return true;
+    }
     if (error)
         *error = QStringLiteral("cannot write %1").arg(QFileInfo(path).absoluteFilePath());
     return false;
