@@ -173,7 +173,10 @@ XlsWorkbook xlsWorkbook(const PreparedReport& report, const Template* reportTemp
             } else {
                 row = *r;
             }
-            rows[row][*c] = b.paragraphs().join(QLatin1Char('\n'));
+            // A row split over two sheets goes on where it stopped.
+            QString& cell = rows[row][*c];
+            const QString text = b.paragraphs().join(QLatin1Char('\n'));
+            cell = cell.isEmpty() ? text : cell + QLatin1Char('\n') + text;
         }
     }
 

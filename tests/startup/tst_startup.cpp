@@ -150,6 +150,9 @@ void TestStartup::firstOpeningFileWins()
     QVERIFY(startup.databaseOpened());
     QVERIFY(startup.mainForm());
     QVERIFY(startup.aboutForm());
+    // The act and journal reports are plugged into the journal window's commands.
+    QVERIFY(startup.mainForm()->previewAct);
+    QVERIFY(startup.mainForm()->printJournal);
     Query q(*m_db);
     q.setSql(QStringLiteral("SELECT Name FROM Setup"));
     q.open();
