@@ -173,7 +173,7 @@ XlsWorkbook xlsWorkbook(const PreparedReport& report, const Template* reportTemp
             } else {
                 row = *r;
             }
-            // A row split over two sheets goes on where it stopped.
+            // A row split over two pages goes on where it stopped.
             QString& cell = rows[row][*c];
             const QString text = b.paragraphs().join(QLatin1Char('\n'));
             cell = cell.isEmpty() ? text : cell + QLatin1Char('\n') + text;
