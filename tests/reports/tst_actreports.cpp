@@ -549,6 +549,29 @@ private slots:
         }
     }
 
+    // A file that cannot be written is reported and neither shown nor opened.
+    void unwritableFileIsReported()
+    {
+        Journal j;
+        QTemporaryDir out;
+        // A folder in the way of the file.
+        QVERIFY(QDir(out.path()).mkdir(QStringLiteral("Акт 15.rtf")));
+        TMainForm& form = j.make();
+        j.boxes.expect(MessageBoxes::Yes, QStringLiteral("уже существует"));
+        j.boxes.expect(MessageBoxes::Ok, QStringLiteral("Не удалось записать файл"));
+        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+            const auto chooser = whenModal<QFileDialog>([&](QFileDialog* d) { chooseFolder(d, out.path()); });
+            w->exportActions().value(1)->trigger();
+            w->reject();
+        });
+        form.NPreviewClick();
+        QCOMPARE(j.boxes.pending(), 0);
+        QCOMPARE(j.boxes.asked().last().caption, QStringLiteral("Ошибка"));
+        QVERIFY(j.shell.shown.isEmpty());
+        QVERIFY(j.shell.opened.isEmpty());
+        QVERIFY(QFileInfo(QDir(out.path()).filePath(QStringLiteral("Акт 15.rtf"))).isDir());
+    }
+
     // A place without a usable folder: the file goes to the user's Documents folder.
     void unusableFolderFallsBackToDocuments()
     {
