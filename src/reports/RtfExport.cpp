@@ -199,10 +199,17 @@ QByteArray rtfDocument(const PreparedReport& report)
                 used.push_back(&b);
         const std::vector<ExportRow> rows = exportRows(used);
         qreal y = rows.empty() ? 0 : rows.front().top;
+        std::vector<std::pair<qreal, qreal>> columns;
         for (const ExportRow& row : rows) {
+            // Rows of other columns than the row above make a table of their own: word processors line
+            // up the columns of one table.
+            std::vector<std::pair<qreal, qreal>> these;
+            for (const ExportCell& c : row.cells)
+                these.emplace_back(c.left, c.right);
             const qreal gap = row.top - y;
-            if (gap > 1)
-                body += "\\pard\\plain\\fs2\\sl-" + QByteArray::number(twips(gap)) + "\\slmult0\\par\n";
+            if (gap > 1 || these != columns)
+                body += "\\pard\\plain\\fs2\\sl-" + QByteArray::number(qMax(1, twips(gap))) + "\\slmult0\\par\n";
+            columns = these;
             writeRow(body, tables, row, margin);
             y = row.bottom;
         }
