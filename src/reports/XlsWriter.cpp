@@ -25,6 +25,7 @@ constexpr quint16 StyleRecord = 0x0293;
 constexpr quint16 BoundSheetRecord = 0x0085;
 constexpr quint16 SstRecord = 0x00FC;
 constexpr quint16 ContinueRecord = 0x003C;
+constexpr quint16 ExtSstRecord = 0x00FF;
 constexpr quint16 DimensionsRecord = 0x0200;
 constexpr quint16 Window2Record = 0x023E;
 constexpr quint16 ColInfoRecord = 0x007D;
@@ -157,8 +158,13 @@ QByteArray shortName(const QString& name)
 
 // The shared string table: records of at most 8224 bytes; a string that does not fit goes on in a
 // CONTINUE record that starts with its option byte again. A string's count and option bytes stay together.
-QByteArray sharedStrings(const QStringList& strings, quint32 uses)
+// Then its index (EXTSST): where every dsst-th string starts, for readers that look strings up by it.
+// base is the stream position the table is written at.
+QByteArray sharedStrings(const QStringList& strings, quint32 uses, qint64 base)
 {
+    const int perBucket = qMax(8, int((strings.size() + 127) / 128));
+    Writer index;
+    index.u16(quint16(perBucket));
     QByteArray out;
     Writer current;
     current.u32(uses);
@@ -169,9 +175,16 @@ QByteArray sharedStrings(const QStringList& strings, quint32 uses)
         current.bytes.clear();
         type = ContinueRecord;
     };
-    for (const QString& s : strings) {
+    for (int i = 0; i < strings.size(); ++i) {
+        const QString& s = strings[i];
         if (current.bytes.size() + 3 + 2 > MaxRecordData)
             flush();
+        if (i % perBucket == 0) {
+            const qint64 inRecord = 4 + current.bytes.size();
+            index.u32(quint32(base + out.size() + inRecord));
+            index.u16(quint16(inRecord));
+            index.u16(0);
+        }
         current.u16(quint16(s.size()));
         current.u8(1); // UTF-16, no formatting runs
         int at = 0;
@@ -188,6 +201,7 @@ QByteArray sharedStrings(const QStringList& strings, quint32 uses)
         }
     }
     flush();
+    record(out, ExtSstRecord, index.bytes);
     return out;
 }
 
@@ -356,7 +370,7 @@ QByteArray XlsWorkbook::workbookStream() const
         w.bytes += shortName(sheet.name);
         record(globals, BoundSheetRecord, w.bytes);
     }
-    globals += sharedStrings(m_strings, m_stringUses);
+    globals += sharedStrings(m_strings, m_stringUses, globals.size());
     record(globals, EofRecord, QByteArray());
 
     QByteArray stream = globals;
