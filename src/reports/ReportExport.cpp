@@ -35,8 +35,10 @@ QStringList ExportBlock::paragraphs() const
     for (int i = 0; i < lines.size(); ++i) {
         if (goesOn == PreparedItem::NotWrapped)
             out << lines[i];
+        else if (goesOn == PreparedItem::WrappedAtBlank && !out.last().endsWith(QLatin1Char('-')))
+            out.last() += QLatin1Char(' ') + lines[i];
         else
-            out.last() += (goesOn == PreparedItem::WrappedAtBlank ? QStringLiteral(" ") : QString()) + lines[i];
+            out.last() += lines[i]; // broken inside a word, or after a dash of a word (Ростов-на-Дону)
         goesOn = wrap.value(i);
     }
     return out;

@@ -158,7 +158,7 @@ struct TextLine
     qreal height = 0;
     qreal width = 0;
     bool justify = false; // a wrapped line that is not the last of its paragraph
-    bool brokeAtBlank = false; // it wrapped at a blank (not inside a word)
+    bool brokeInWord = false; // it wrapped inside a word (after a dash, or a word too long for the line)
     std::vector<Span> spans;
 };
 
@@ -324,7 +324,7 @@ TextBlock layoutText(const QString& plain, const std::vector<StyledRun>& runs, c
                 span.width = line.cursorToX(e) - span.x;
                 tl.spans.push_back(span);
             }
-            tl.brokeAtBlank = le > ls && paragraph[le - 1].isSpace();
+            tl.brokeInWord = !(le > ls && paragraph[le - 1].isSpace());
             // Blanks where the line wrapped are not part of what is seen.
             while (!tl.spans.empty()) {
                 QString& t = tl.spans.back().text;
@@ -358,7 +358,7 @@ quint8 lineWrap(const TextLine& line)
 {
     if (!line.justify)
         return PreparedItem::NotWrapped;
-    return line.brokeAtBlank ? PreparedItem::WrappedAtBlank : PreparedItem::WrappedInWord;
+    return line.brokeInWord ? PreparedItem::WrappedInWord : PreparedItem::WrappedAtBlank;
 }
 
 void translate(PreparedItem& item, const QPointF& d)

@@ -94,7 +94,7 @@ QByteArray form()
     x += "</TfrxHeader>";
     x += "<TfrxMasterData Name=\"Data\" Top=\"260\" Height=\"20\" DataSetName=\"Rows\" Stretched=\"True\">";
     x += memo("CellName", 310, 0, 370, 20, "[Rows.&quot;Name&quot;]", "StretchMode=\"smMaxHeight\" Frame.Typ=\"15\"");
-    x += memo("CellNumber", 0, 0, 60, 20, "[Rows.&quot;Number&quot;]", "Frame.Typ=\"15\"");
+    x += memo("CellNumber", 0, 0, 60, 20, "[Rows.&quot;Number&quot;]", "StretchMode=\"smMaxHeight\" Frame.Typ=\"15\"");
     x += memo("CellDate", 60, 0, 150, 20, "[FormatDateTime('dd.mm.yyyy hh:nn', &lt;Rows.&quot;Made&quot;&gt;)]",
               "Frame.Typ=\"15\"");
     x += memo("CellDay", 210, 0, 100, 20, "[FormatDateTime('dd.mm.yyyy', &lt;Rows.&quot;Made&quot;&gt;)]",
@@ -299,6 +299,10 @@ private slots:
         QTest::newRow("date") << QStringLiteral("29.02.2024") << QStringLiteral("date");
         QTest::newRow("date on two lines") << QStringLiteral("29.02.2024\n23:59") << QStringLiteral("date");
         QTest::newRow("sentence") << QStringLiteral("Трезв") << QStringLiteral("text");
+        // Wrapped in the narrow cell; the cell holds the text as written.
+        QTest::newRow("wrapped at blanks") << QStringLiteral("Иван Петрович Сидоров") << QStringLiteral("text");
+        QTest::newRow("wrapped after dashes") << QStringLiteral("Ростов-на-Дону") << QStringLiteral("text");
+        QTest::newRow("wrapped inside a word") << QStringLiteral("Достопримечательность") << QStringLiteral("text");
     }
     void xlsTextsThatOnlyLookLikeValues()
     {
