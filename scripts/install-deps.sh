@@ -15,6 +15,7 @@ PACKAGES=(
     xvfb xauth
     fonts-dejavu-core fonts-liberation
     poppler-utils
+    libreoffice-writer-nogui libreoffice-calc-nogui python3-xlrd
     cups cups-client cups-bsd printer-driver-cups-pdf
     imagemagick
     time

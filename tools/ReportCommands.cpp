@@ -7,11 +7,13 @@
 #include "db/ResultSet.h"
 #include "reports/Expression.h"
 #include "reports/Report.h"
+#include "reports/ReportExport.h"
 #include "reports/ReportPainter.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -83,6 +85,31 @@ void countObjects(const std::vector<Reports::ReportObject>& objects, QMap<QStrin
     }
 }
 
+Reports::ExportFormat formatOf(const QString& output, bool journal)
+{
+    const QString suffix = QFileInfo(output).suffix().toLower();
+    if (suffix == QLatin1String("pdf"))
+        return Reports::ExportFormat::Pdf;
+    if (suffix == QLatin1String("rtf"))
+        return Reports::ExportFormat::Rtf;
+    if (suffix == QLatin1String("html") || suffix == QLatin1String("htm"))
+        return Reports::ExportFormat::Html;
+    if (journal && suffix == QLatin1String("xls"))
+        return Reports::ExportFormat::Xls;
+    throw CommandError(
+        QStringLiteral("cannot tell the format of %1: the file must end in %2")
+            .arg(QDir::toNativeSeparators(output),
+                 journal ? QStringLiteral(".pdf, .rtf, .html or .xls") : QStringLiteral(".pdf, .rtf or .html")));
+}
+
+void openDatabase(Database& db, const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        throw CommandError(QStringLiteral("no database file %1").arg(QDir::toNativeSeparators(path)));
+    if (!db.open(path))
+        throw CommandError(QStringLiteral("cannot open %1: %2").arg(QDir::toNativeSeparators(path), db.lastError()));
+}
+
 } // namespace
 
 QString templateFileName(const QString& reportName)
@@ -105,12 +132,9 @@ QString programTemplatePath(const QString& fileName)
 
 QString act(const ActOptions& options)
 {
-    if (!QFileInfo::exists(options.database))
-        throw CommandError(QStringLiteral("no database file %1").arg(QDir::toNativeSeparators(options.database)));
+    const Reports::ExportFormat format = formatOf(options.output, false);
     Database db(QStringLiteral("zelkavo-admin-report"));
-    if (!db.open(options.database))
-        throw CommandError(
-            QStringLiteral("cannot open %1: %2").arg(QDir::toNativeSeparators(options.database), db.lastError()));
+    openDatabase(db, options.database);
 
     QString name, address, license, reportName;
     {
@@ -148,9 +172,63 @@ QString act(const ActOptions& options)
     const Reports::PreparedReport prepared = report.prepare();
     report.removeDataSource(ActDataSource);
     QString error;
-    if (!Reports::exportPdf(prepared, options.output, &error))
+    if (!Reports::exportReport(format, prepared, options.output, &error))
         throw CommandError(error);
     return templatePath;
+}
+
+int journal(const JournalOptions& options, QString* templateUsed)
+{
+    const Reports::ExportFormat format = formatOf(options.output, true);
+    if (options.from.isValid() && options.to.isValid() && options.to < options.from)
+        throw CommandError(QStringLiteral("--to is before --from"));
+    Database db(QStringLiteral("zelkavo-admin-journal"));
+    openDatabase(db, options.database);
+
+    const QString templatePath
+        = options.templatePath.isEmpty() ? programTemplatePath(QStringLiteral("Jurnal.frx")) : options.templatePath;
+    const QString band = QStringLiteral("JurnalMasterData");
+    Reports::Report report;
+    if (!report.loadFromFile(templatePath))
+        throw CommandError(QStringLiteral("cannot load the journal template %1: %2")
+                               .arg(QDir::toNativeSeparators(templatePath), report.errorString()));
+    if (!report.hasObject(band))
+        throw CommandError(
+            QStringLiteral("the journal template %1 has no band %2").arg(QDir::toNativeSeparators(templatePath), band));
+
+    // The journal's own order: by the act's date, then by its ID.
+    QStringList conditions;
+    QVariantList params;
+    if (options.from.isValid()) {
+        conditions << QStringLiteral("CreateDate>=?");
+        params << QVariant(options.from);
+    }
+    if (options.to.isValid()) {
+        conditions << QStringLiteral("CreateDate<?");
+        params << QVariant(options.to.addDays(1));
+    }
+    QString sql = QStringLiteral("SELECT * FROM Acts");
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY CreateDate, ID");
+    ResultSet acts(db);
+    acts.open(sql, params);
+
+    Reports::ResultSetDataSource source(ActDataSource, &acts, Reports::ResultSetDataSource::Range::AllRows);
+    report.addDataSource(&source);
+    if (!report.bindDataBand(band, ActDataSource))
+        throw CommandError(
+            QStringLiteral("%1 in %2 is not a data band").arg(band, QDir::toNativeSeparators(templatePath)));
+    report.setTitle(QStringLiteral("Журнал актов медицинского освидетельствования от ")
+                    + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    const Reports::PreparedReport prepared = report.prepare();
+    report.removeDataSource(ActDataSource);
+    QString error;
+    if (!Reports::exportReport(format, prepared, options.output, &error, &report.reportTemplate(), band))
+        throw CommandError(error);
+    if (templateUsed)
+        *templateUsed = templatePath;
+    return acts.rowCount();
 }
 
 void check(const QString& path, QTextStream& out)

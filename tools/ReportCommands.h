@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 class QTextStream;
 
-// The report subcommands: render an act of a journal database to PDF as the program prints it, and show
-// what the report engine understands of a template. Both throw CommandError (DbError for the database).
+// The report subcommands: render an act or the journal of a database as the program prints and exports
+// them, and show what the report engine understands of a template. They throw CommandError (DbError for
+// the database).
 namespace ReportCommands {
 
 struct ActOptions
@@ -13,7 +15,16 @@ struct ActOptions
     QString database;
     qint64 id = 0;
     QString templatePath; // empty: the settings' template from the program's folder
-    QString output;
+    QString output; // .pdf, .rtf or .html
+};
+
+struct JournalOptions
+{
+    QString database;
+    QDate from; // invalid: from the first act
+    QDate to; // invalid: to the last act; the whole day is included
+    QString templatePath; // empty: Jurnal.frx from the program's folder
+    QString output; // .pdf, .rtf, .html or .xls
 };
 
 // The template file the settings name: ReportName with its extension replaced by ".fr3".
@@ -23,8 +34,12 @@ QString templateFileName(const QString& reportName);
 // (../src beside the tools folder) when it has the file, otherwise the tool's own folder (installed).
 QString programTemplatePath(const QString& fileName);
 
-// Writes the act's PDF; returns the template used.
+// Writes the act in the format of the output's extension; returns the template used.
 QString act(const ActOptions& options);
+
+// Writes the journal of the period, acts in the journal's order, in the format of the output's extension;
+// returns the number of acts listed.
+int journal(const JournalOptions& options, QString* templateUsed = nullptr);
 
 // Prints the pages, bands, objects, variables and data sets of the template and every passed-over note.
 void check(const QString& path, QTextStream& out);

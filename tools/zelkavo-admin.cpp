@@ -1,7 +1,7 @@
 // zelkavo-admin: the administrator's companion to the program. It makes journal databases: an empty one
 // for a new installation and filled ones for demonstrations and benchmarks; and it checks the
 // breathalyzer's line: listening to a port as the breath-test dialog does, or playing the instrument; and it
-// renders an act to PDF or checks a report template as the program's report engine reads it.
+// renders an act or the journal to a file, or checks a report template as the program's report engine reads it.
 
 #include "DatabaseCommands.h"
 #include "DeviceCommands.h"
@@ -451,19 +451,19 @@ int deviceSimulate(const QStringList& args)
 
 int reportAct(const QStringList& args)
 {
-    Command command(QStringLiteral("report act"), QStringLiteral("[options] --db PATH --id N --out FILE.pdf"),
+    Command command(QStringLiteral("report act"), QStringLiteral("[options] --db PATH --id N --out FILE"),
                     QStringLiteral("Renders the act with this ID as the program prints it: the settings row gives\n"
                                    "the organisation's name, address and licence and the template (ReportName\n"
-                                   "with the extension \".fr3\", from the program's folder), and the act is\n"
-                                   "written as PDF with its fonts embedded."));
+                                   "with the extension \".fr3\", from the program's folder). The output's\n"
+                                   "extension picks the format: .pdf (fonts embedded), .rtf or .html."));
     const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("The journal database file."),
                                       QStringLiteral("PATH"));
     const QCommandLineOption idOption(QStringLiteral("id"), QStringLiteral("The act's ID."), QStringLiteral("N"));
     const QCommandLineOption templateOption(QStringLiteral("template"),
                                             QStringLiteral("This template instead of the one the settings name."),
                                             QStringLiteral("FILE"));
-    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("The PDF file to write."),
-                                       QStringLiteral("FILE.pdf"));
+    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("The file to write: .pdf, .rtf or .html."),
+                                       QStringLiteral("FILE"));
     command.parser.addOptions({ dbOption, idOption, templateOption, outOption });
     int exitCode = 0;
     if (!command.parse(args, exitCode))
@@ -488,6 +488,61 @@ int reportAct(const QStringList& args)
         const QString used = ReportCommands::act(options);
         out() << "Wrote " << QDir::toNativeSeparators(options.output) << " from " << QDir::toNativeSeparators(used)
               << '\n';
+        out().flush();
+    });
+}
+
+int reportJournal(const QStringList& args)
+{
+    Command command(QStringLiteral("report journal"), QStringLiteral("[options] --db PATH --out FILE"),
+                    QStringLiteral("Renders the journal of the database as the program prints it, on the template\n"
+                                   "Jurnal.frx from the program's folder: every act of the period, by date. The\n"
+                                   "output's extension picks the format: .pdf, .rtf, .html or .xls (a table\n"
+                                   "with one row per act)."));
+    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("The journal database file."),
+                                      QStringLiteral("PATH"));
+    const QCommandLineOption fromOption(QStringLiteral("from"),
+                                        QStringLiteral("The first day of the period (default: the first act)."),
+                                        QStringLiteral("YYYY-MM-DD"));
+    const QCommandLineOption toOption(QStringLiteral("to"),
+                                      QStringLiteral("The last day of the period (default: the last act)."),
+                                      QStringLiteral("YYYY-MM-DD"));
+    const QCommandLineOption templateOption(
+        QStringLiteral("template"), QStringLiteral("This template instead of Jurnal.frx."), QStringLiteral("FILE"));
+    const QCommandLineOption outOption(
+        QStringLiteral("out"), QStringLiteral("The file to write: .pdf, .rtf, .html or .xls."), QStringLiteral("FILE"));
+    command.parser.addOptions({ dbOption, fromOption, toOption, templateOption, outOption });
+    int exitCode = 0;
+    if (!command.parse(args, exitCode))
+        return exitCode;
+    if (command.wantsHelp())
+        return command.showHelp();
+    if (!command.parser.positionalArguments().isEmpty())
+        return command.usageError(
+            QStringLiteral("unexpected argument '%1'").arg(command.parser.positionalArguments().first()));
+    for (const QCommandLineOption* required : { &dbOption, &outOption }) {
+        if (command.parser.value(*required).isEmpty())
+            return command.usageError(QStringLiteral("missing --%1").arg(required->names().first()));
+    }
+    ReportCommands::JournalOptions options;
+    for (const auto& [option, date] :
+         { std::pair{ &fromOption, &options.from }, std::pair{ &toOption, &options.to } }) {
+        if (!command.parser.isSet(*option))
+            continue;
+        const QString text = command.parser.value(*option);
+        *date = QDate::fromString(text.trimmed(), Qt::ISODate);
+        if (!date->isValid())
+            return command.usageError(
+                QStringLiteral("--%1 takes a date as YYYY-MM-DD, not '%2'").arg(option->names().first(), text));
+    }
+    options.database = command.parser.value(dbOption);
+    options.templatePath = command.parser.value(templateOption);
+    options.output = command.parser.value(outOption);
+    return guarded([&options] {
+        QString used;
+        const int count = ReportCommands::journal(options, &used);
+        out() << "Wrote " << QDir::toNativeSeparators(options.output) << " with " << count
+              << (count == 1 ? " act" : " acts") << " from " << QDir::toNativeSeparators(used) << '\n';
         out().flush();
     });
 }
@@ -571,9 +626,10 @@ int report(const QStringList& args)
     return dispatchGroup(
         QStringLiteral("report"),
         QStringLiteral("Report commands:\n"
-                       "  act --db PATH --id N --out FILE.pdf   render an act to PDF\n"
-                       "  check FILE                            show what the engine reads in a template"),
-        { { "act", reportAct }, { "check", reportCheck } }, args);
+                       "  act --db PATH --id N --out FILE      render an act to PDF, RTF or HTML\n"
+                       "  journal --db PATH --out FILE         render the journal to PDF, RTF, HTML or XLS\n"
+                       "  check FILE                           show what the engine reads in a template"),
+        { { "act", reportAct }, { "journal", reportJournal }, { "check", reportCheck } }, args);
 }
 
 } // namespace
@@ -604,8 +660,10 @@ int main(int argc, char* argv[])
                                    "  db copy FROM TO         copy a whole journal between a file and a server\n"
                                    "  device listen PORT      print the breathalyzer's printouts arriving on PORT\n"
                                    "  device simulate PORT    play the breathalyzer: send one printout to PORT\n"
-                                   "  report act --db PATH --id N --out FILE.pdf\n"
-                                   "                          render an act to PDF as the program prints it\n"
+                                   "  report act --db PATH --id N --out FILE\n"
+                                   "                          render an act to PDF, RTF or HTML as the program does\n"
+                                   "  report journal --db PATH --out FILE [--from DATE] [--to DATE]\n"
+                                   "                          render the journal to PDF, RTF, HTML or XLS\n"
                                    "  report check FILE       show what the report engine reads in a template\n\n"
                                    "Run 'zelkavo-admin COMMAND --help' (for example 'zelkavo-admin db demo --help')\n"
                                    "for a command's options."));

@@ -12,6 +12,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/SettingsStore.h"
 #include "reports/ActReports.h"
+#include "reports/JournalReport.h"
 #include "setup/Setupunit.h"
 
 Startup::Startup(AppContext& ctx)
@@ -47,11 +48,12 @@ bool Startup::run()
         m_mainForm->actWindowFactory = [this](qint64 id, QAction* item) -> QWidget* {
             return new TEditForm(m_ctx, m_mainForm.get(), id, item);
         };
-        // The act's preview and print, and the print settings read when the journal is first shown.
-        Reports::ActReports::attach(m_ctx, *m_mainForm);
         // The settings window, made once and kept by the main window; the journal is re-read after "Сохранить".
         auto* setupForm = new TSetupForm(m_ctx, m_mainForm.get());
         m_mainForm->settingsDialog = [setupForm] { return setupForm->execute(); };
+        // The act's preview and print, and the print settings read when the journal is first shown; the
+        // journal report prints with those settings.
+        Reports::JournalReport::attach(m_ctx, *m_mainForm, Reports::ActReports::attach(m_ctx, *m_mainForm));
         m_aboutForm = std::make_unique<TAbautForm>(m_ctx);
         m_mainForm->setAboutForm(m_aboutForm.get());
     } catch (const DbError& e) {

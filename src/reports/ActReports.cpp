@@ -14,6 +14,8 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace Reports {
 
@@ -82,12 +84,18 @@ void ActReports::preview()
     m_source.setRange(ResultSetDataSource::Range::CurrentRow);
     report.addDataSource(&m_source);
     const QString number = currentField(QStringLiteral("Number"));
-    m_targets = { { 1, QStringLiteral("Акт ") + number + QStringLiteral(".pdf") } };
+    const QString base = QStringLiteral("Акт ") + number;
+    m_targets = { { 1, ExportFormat::Pdf, base + exportExtension(ExportFormat::Pdf) },
+                  { 2, ExportFormat::Rtf, base + exportExtension(ExportFormat::Rtf) },
+                  { 3, ExportFormat::Html, base + exportExtension(ExportFormat::Html) } };
     setVariables(report);
     report.setTitle(actTitle(number, currentField(QStringLiteral("Patient"))));
     const PreparedReport prepared = report.prepare();
 
-    PreviewWindow window(prepared, m_settings.printOptions(), { { QStringLiteral("Документ PDF"), 1, nullptr } },
+    PreviewWindow window(prepared, m_settings.printOptions(),
+                         { { QStringLiteral("Документ PDF"), 1, nullptr },
+                           { QStringLiteral("Документ Word (табличный)"), 2, nullptr },
+                           { QStringLiteral("Документ HTML (табличный)"), 3, nullptr } },
                          m_parent);
     // No minimise button on a modal window; every export command goes to the act export by its caption.
     window.setWindowFlag(Qt::WindowMinimizeButtonHint, false);
@@ -131,14 +139,40 @@ void ActReports::frxExportClick(int tag)
         = std::find_if(m_targets.cbegin(), m_targets.cend(), [tag](const ExportTarget& t) { return t.tag == tag; });
     if (target == m_targets.cend())
         return;
-    const QString folder = m_ctx.settings ? m_ctx.settings->exportPath() : QString();
-    const QString start = folder.isEmpty() ? target->fileName : Folders::join(folder, target->fileName);
-    const QString path
-        = QFileDialog::getSaveFileName(m_preview, QString(), start, QStringLiteral("Документ PDF (*.pdf)"));
-    if (path.isEmpty())
+    const ExportTarget chosenTarget = *target;
+
+    QFileDialog chooser(m_preview,
+                        QStringLiteral("Выбирите папку для сохранения файла '") + chosenTarget.fileName
+                            + QStringLiteral("'"),
+                        m_ctx.settings ? m_ctx.settings->exportPath() : QString());
+    chooser.setObjectName(QStringLiteral("ExportFolderDialog"));
+    chooser.setFileMode(QFileDialog::Directory);
+    chooser.setOption(QFileDialog::ShowDirsOnly);
+    chooser.setAcceptMode(QFileDialog::AcceptOpen);
+    if (chooser.exec() != QDialog::Accepted)
+        return; // nothing written, the last folder kept
+
+    QString folder = chooser.selectedFiles().value(0);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (m_ctx.settings)
+        m_ctx.settings->setExportPath(folder);
+    const QString path = folder.isEmpty() ? chosenTarget.fileName : Folders::join(folder, chosenTarget.fileName);
+
+    if (QFileInfo::exists(path)
+        && m_ctx.boxes->question(m_preview, QStringLiteral("Экспорт"),
+                                 QStringLiteral("Файл '") + path + QStringLiteral("' уже существует.\nЗаменить его?"),
+                                 MessageBoxes::Yes | MessageBoxes::No)
+            != MessageBoxes::Yes)
         return;
-    if (!exportPdf(m_preview->report(), path))
-        return; // a file that cannot be written is the export's own failure, without a message
+
+    QString error;
+    if (!exportReport(chosenTarget.format, m_preview->report(), path, &error)) {
+        // A file that was not written is neither shown nor opened.
+        m_ctx.boxes->error(m_preview, ErrorCaption,
+                           QStringLiteral("Не удалось записать файл '") + path + QStringLiteral("'"));
+        return;
+    }
     if (!m_ctx.shell)
         return;
     if (m_settings.openAfterExport)

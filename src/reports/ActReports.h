@@ -3,6 +3,7 @@
 #include "DataSource.h"
 #include "PreviewWindow.h"
 #include "PrintSettings.h"
+#include "ReportExport.h"
 
 #include <QList>
 #include <QPointer>
@@ -37,7 +38,8 @@ public:
 
     void preview(); // NPreviewClick
     void print(); // NPrintClick
-    // An export command of the open act preview, by its tag (1 PDF).
+    // An export command of the open act preview, by its tag (1 PDF, 2 Word, 3 HTML): asks for a folder
+    // (starting at the last one), writes "Акт " + number there and shows or opens the file.
     void frxExportClick(int tag);
 
     // The open act preview, null when there is none.
@@ -47,6 +49,7 @@ private:
     struct ExportTarget
     {
         int tag;
+        ExportFormat format;
         QString fileName;
     };
 

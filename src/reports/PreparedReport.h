@@ -28,6 +28,7 @@ struct PreparedItem
 
     Kind kind = Kind::Text;
     QString objectName; // the template object that made it
+    int band = -1; // the printing of a band that made it, counted through the report; -1 on the page itself
     QRectF rect; // Text: the line's box; shapes and images: their bounds
 
     // Text: one line (or one styled piece of a line). With rotation the rect is in a frame turned
@@ -36,6 +37,10 @@ struct PreparedItem
     FontSpec font;
     Qt::Alignment alignment = Qt::AlignLeft;
     bool justify = false;
+    // Whether the line was broken here to fit, its paragraph going on in the next line: at a blank (which
+    // is dropped) or inside a word.
+    enum Wrap : quint8 { NotWrapped, WrappedAtBlank, WrappedInWord };
+    quint8 wrap = NotWrapped;
     int rotation = 0;
     QPointF origin;
     QRectF clip; // cut to this box on the sheet; empty: no cut

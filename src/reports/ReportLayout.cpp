@@ -159,6 +159,7 @@ struct TextLine
     qreal height = 0;
     qreal width = 0;
     bool justify = false; // a wrapped line that is not the last of its paragraph
+    bool brokeInWord = false; // it wrapped inside a word (after a dash, or a word too long for the line)
     std::vector<Span> spans;
 };
 
@@ -332,6 +333,8 @@ bool wrapSimply(const QString& paragraph, const FontCache::Entry& f, const FontS
         tl.height = f.lineHeight + lineSpacing;
         tl.width = used;
         tl.justify = j < words.size();
+        // A line that ends at a dash inside a word is joined to the next without a blank.
+        tl.brokeInWord = j < words.size() && words[j].blanksBefore == 0;
         tl.spans.push_back({ paragraph.mid(from, words[j - 1].end - from), font, 0, used });
         block.height += tl.height;
         block.maxWidth = qMax(block.maxWidth, used);
@@ -438,6 +441,7 @@ TextBlock layoutText(const QString& plain, const std::vector<StyledRun>& runs, c
                 span.width = line.cursorToX(e) - span.x;
                 tl.spans.push_back(span);
             }
+            tl.brokeInWord = !(le > ls && paragraph[le - 1].isSpace());
             // Blanks where the line wrapped are not part of what is seen.
             while (!tl.spans.empty()) {
                 QString& t = tl.spans.back().text;
@@ -466,6 +470,13 @@ TextBlock layoutText(const QString& plain, const std::vector<StyledRun>& runs, c
 }
 
 // ---------------------------------------------------------------------------------------------------------
+
+quint8 lineWrap(const TextLine& line)
+{
+    if (!line.justify)
+        return PreparedItem::NotWrapped;
+    return line.brokeInWord ? PreparedItem::WrappedInWord : PreparedItem::WrappedAtBlank;
+}
 
 void translate(PreparedItem& item, const QPointF& d)
 {
@@ -1131,6 +1142,10 @@ private:
         for (const Placed& p : placed)
             emitObject(p, img.items);
         emitFrame(band.name, bandRect, band.frame, img.items);
+        // Exporters that rebuild rows and cells tell one printing of a band from the next by this.
+        for (PreparedItem& i : img.items)
+            i.band = m_bandNo;
+        ++m_bandNo;
         return img;
     }
 
@@ -1295,6 +1310,7 @@ private:
             if (line.spans.size() == 1) {
                 const bool justify = o.hAlign == HAlign::Block && line.justify;
                 add(line.spans.front(), QRectF(o.gapX, top, innerW, line.height), align, justify);
+                items.back().wrap = lineWrap(line);
                 continue;
             }
             qreal offset = 0;
@@ -1305,6 +1321,7 @@ private:
             for (const Span& span : line.spans)
                 add(span, QRectF(o.gapX + offset + span.x, top, qMax<qreal>(span.width, 1), line.height), Qt::AlignLeft,
                     false);
+            items.back().wrap = lineWrap(line);
         }
     }
 
@@ -1617,6 +1634,7 @@ private:
     const PageStructure* m_s = nullptr;
     PreparedPage* m_page = nullptr;
     int m_pageNo = 0;
+    int m_bandNo = 0;
     int m_firstSheet = 0;
     qreal m_y = 0;
     qreal m_limit = 0;

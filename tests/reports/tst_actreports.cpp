@@ -1,6 +1,7 @@
 // The act's preview and print from the journal: the template rule and its errors, the variables as the
 // form prints them, the preview window, PDF export from it, and a real print through CUPS.
 #include "../app/JournalTestData.h"
+#include "ExportReaders.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestEnvironment.h"
 #include "app/Mainunit.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
@@ -51,6 +53,17 @@ template <typename T> std::unique_ptr<QTimer> whenModal(const std::function<void
     });
     t->start();
     return timer;
+}
+
+// Answers the folder chooser as a user who types the folder's path and confirms it.
+void chooseFolder(QFileDialog* chooser, const QString& folder)
+{
+    auto* edit = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (edit)
+        edit->setText(folder);
+    else
+        chooser->selectFile(folder);
+    static_cast<QDialog*>(chooser)->done(QDialog::Accepted); // confirmed; QFileDialog::accept checks the path itself
 }
 
 class ListedPrinters final : public Printers
@@ -213,9 +226,13 @@ private slots:
 
             // Exactly the act's export targets, tagged by caption.
             const QList<QAction*> exports = w->exportActions();
-            QCOMPARE(exports.size(), 1);
-            QCOMPARE(exports.front()->text(), QStringLiteral("Документ PDF"));
-            QCOMPARE(exports.front()->data().toInt(), 1);
+            QCOMPARE(exports.size(), 3);
+            const QStringList captions{ QStringLiteral("Документ PDF"), QStringLiteral("Документ Word (табличный)"),
+                                        QStringLiteral("Документ HTML (табличный)") };
+            for (int i = 0; i < 3; ++i) {
+                QCOMPARE(exports[i]->text(), captions[i]);
+                QCOMPARE(exports[i]->data().toInt(), i + 1);
+            }
             QCOMPARE(w->exportButton()->menu(), w->exportMenu());
 
             // The print options come from the settings.
@@ -382,43 +399,209 @@ private slots:
         QCOMPARE(licence.join(QLatin1Char('|')), QStringLiteral("ЛО-1 от 2020"));
     }
 
-    void pdfExportFromThePreview_data()
+    void exportToTheChosenFolder_data()
     {
+        QTest::addColumn<int>("tag");
         QTest::addColumn<int>("afterExport");
-        QTest::newRow("show in folder") << 0;
-        QTest::newRow("open") << 1;
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("PDF, shown in its folder") << 1 << 0 << QStringLiteral("Акт 15.pdf");
+        QTest::newRow("PDF, opened") << 1 << 1 << QStringLiteral("Акт 15.pdf");
+        QTest::newRow("Word, shown in its folder") << 2 << 0 << QStringLiteral("Акт 15.rtf");
+        QTest::newRow("HTML, opened") << 3 << 1 << QStringLiteral("Акт 15.html");
     }
-    void pdfExportFromThePreview()
+    void exportToTheChosenFolder()
     {
+        QFETCH(int, tag);
         QFETCH(int, afterExport);
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-            QSKIP("poppler-utils are not installed (scripts/install-deps.sh installs them)");
+        QFETCH(QString, fileName);
         Journal j;
         j.setup(QStringLiteral("AfterExport=?"), { afterExport });
+        QTemporaryDir earlier;
         QTemporaryDir out;
-        j.settings.setExportPath(out.path());
+        j.settings.setExportPath(earlier.path());
         TMainForm& form = j.make();
 
-        QString offered;
-        const QString path = QDir(out.path()).filePath(QStringLiteral("Акт 15.pdf"));
+        QString prompt;
+        QString startedIn;
+        bool stayedOpen = false;
+        const QString chosen = out.path();
         const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
-            const auto fileDialog = whenModal<QFileDialog>([&](QFileDialog* d) {
-                offered = d->selectedFiles().value(0);
-                d->selectFile(path);
-                static_cast<QDialog*>(d)->accept(); // QFileDialog::accept checks the name
+            const auto chooser = whenModal<QFileDialog>([&](QFileDialog* d) {
+                prompt = d->windowTitle();
+                startedIn = d->directory().absolutePath();
+                QVERIFY(d->fileMode() == QFileDialog::Directory);
+                chooseFolder(d, chosen);
             });
-            w->exportActions().front()->trigger();
+            QAction* command = w->exportActions().value(tag - 1);
+            if (command && command->isEnabled())
+                command->trigger();
+            // The preview stays open for another export.
+            stayedOpen = w->isVisible();
             w->reject();
         });
         form.NPreviewClick();
-        QCOMPARE(QFileInfo(offered).absoluteFilePath(), QFileInfo(path).absoluteFilePath());
-        QVERIFY(QFileInfo::exists(path));
-        const QString text = run(QStringLiteral("pdftotext"), { path, QStringLiteral("-") });
-        QVERIFY2(text.contains(QStringLiteral("АКТ № 15")), qPrintable(text));
-        QVERIFY2(text.contains(Licence), qPrintable(text));
-        QVERIFY(run(QStringLiteral("pdfinfo"), { path }).contains(QStringLiteral("Акт 15 (Иванов Иван Иванович)")));
+        QVERIFY(stayedOpen);
+        QCOMPARE(prompt, QStringLiteral("Выбирите папку для сохранения файла '") + fileName + QStringLiteral("'"));
+        QCOMPARE(startedIn, QDir(earlier.path()).absolutePath());
+        QCOMPARE(j.settings.exportPath(), chosen);
+
+        // One separator between the folder and the name.
+        const QString path = out.path() + QLatin1Char('/') + fileName;
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
         QCOMPARE(j.shell.opened, afterExport ? QStringList{ path } : QStringList());
         QCOMPARE(j.shell.shown, afterExport ? QStringList() : QStringList{ path });
+        QCOMPARE(j.boxes.asked().size(), 0);
+
+        // What a reader of the format finds in it.
+        QString text;
+        if (tag == 1) {
+            if (!ExportReaders::hasPoppler())
+                QSKIP("poppler-utils are not installed (scripts/install-deps.sh installs them)");
+            text = ExportReaders::run(QStringLiteral("pdftotext"), { path, QStringLiteral("-") });
+            QVERIFY(ExportReaders::run(QStringLiteral("pdfinfo"), { path })
+                        .contains(QStringLiteral("Акт 15 (Иванов Иван Иванович)")));
+        } else if (tag == 2) {
+            if (!ExportReaders::hasLibreOffice())
+                QSKIP("LibreOffice is not installed (scripts/install-deps.sh installs it)");
+            text = ExportReaders::textsByLibreOffice({ path }).value(0);
+        } else {
+            QString error;
+            text = ExportReaders::htmlTexts(path, &error).join(QLatin1Char('\n'));
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
+        QVERIFY2(text.contains(QStringLiteral("АКТ № 15")), qPrintable(text));
+        QVERIFY2(text.contains(Licence), qPrintable(text));
+        QVERIFY2(text.indexOf(QStringLiteral("АКТ № 15")) < text.indexOf(QStringLiteral("Освидетельствуемый: Иванов")),
+                 qPrintable(text));
+    }
+
+    // Two exports from one preview: the second chooser starts where the first was confirmed; a cancelled
+    // one writes nothing and keeps the folder.
+    void folderRememberedAndCancel()
+    {
+        Journal j;
+        QTemporaryDir out;
+        TMainForm& form = j.make();
+        QStringList startedIn;
+        int round = 0;
+        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+            const auto chooser = std::make_unique<QTimer>();
+            chooser->setInterval(10);
+            QObject::connect(chooser.get(), &QTimer::timeout, [&] {
+                auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (!d || d->property("answered").toBool())
+                    return;
+                d->setProperty("answered", true);
+                startedIn << d->directory().absolutePath();
+                if (round == 2) {
+                    d->reject();
+                    return;
+                }
+                chooseFolder(d, out.path());
+            });
+            chooser->start();
+            for (round = 0; round < 3; ++round)
+                w->exportActions().value(round == 1 ? 2 : 0)->trigger();
+            w->reject();
+        });
+        form.NPreviewClick();
+        QCOMPARE(startedIn.size(), 3);
+        // The first chooser starts where the dialog likes (no folder yet); the next ones in the folder chosen.
+        QCOMPARE(startedIn[1], QDir(out.path()).absolutePath());
+        QCOMPARE(startedIn[2], QDir(out.path()).absolutePath());
+        QCOMPARE(j.settings.exportPath(), out.path());
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files),
+                 (QStringList{ QStringLiteral("Акт 15.html"), QStringLiteral("Акт 15.pdf") }));
+        // The PDF and the HTML export are shown; nothing for the cancelled one.
+        QCOMPARE(j.shell.shown.size(), 2);
+        QCOMPARE(j.boxes.asked().size(), 0);
+    }
+
+    void existingFileIsReplacedOnlyWhenAllowed_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("replace") << int(MessageBoxes::Yes);
+        QTest::newRow("keep") << int(MessageBoxes::No);
+    }
+    void existingFileIsReplacedOnlyWhenAllowed()
+    {
+        QFETCH(int, answer);
+        Journal j;
+        QTemporaryDir out;
+        const QString path = QDir(out.path()).filePath(QStringLiteral("Акт 15.html"));
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        TMainForm& form = j.make();
+        j.boxes.expect(MessageBoxes::Button(answer), QStringLiteral("уже существует"));
+        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+            const auto chooser = whenModal<QFileDialog>([&](QFileDialog* d) { chooseFolder(d, out.path()); });
+            w->exportActions().value(2)->trigger();
+            w->reject();
+        });
+        form.NPreviewClick();
+        QCOMPARE(j.boxes.pending(), 0);
+        QFile now(path);
+        QVERIFY(now.open(QIODevice::ReadOnly));
+        const QByteArray content = now.readAll();
+        if (answer == MessageBoxes::Yes) {
+            QVERIFY(content.contains("<!DOCTYPE html>"));
+            QCOMPARE(j.shell.shown, QStringList{ path });
+        } else {
+            QCOMPARE(content, QByteArray("old"));
+            QVERIFY(j.shell.shown.isEmpty());
+        }
+    }
+
+    // A file that cannot be written is reported and neither shown nor opened.
+    void unwritableFileIsReported()
+    {
+        Journal j;
+        QTemporaryDir out;
+        // A folder in the way of the file.
+        QVERIFY(QDir(out.path()).mkdir(QStringLiteral("Акт 15.rtf")));
+        TMainForm& form = j.make();
+        j.boxes.expect(MessageBoxes::Yes, QStringLiteral("уже существует"));
+        j.boxes.expect(MessageBoxes::Ok, QStringLiteral("Не удалось записать файл"));
+        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+            const auto chooser = whenModal<QFileDialog>([&](QFileDialog* d) { chooseFolder(d, out.path()); });
+            w->exportActions().value(1)->trigger();
+            w->reject();
+        });
+        form.NPreviewClick();
+        QCOMPARE(j.boxes.pending(), 0);
+        QCOMPARE(j.boxes.asked().last().caption, QStringLiteral("Ошибка"));
+        QVERIFY(j.shell.shown.isEmpty());
+        QVERIFY(j.shell.opened.isEmpty());
+        QVERIFY(QFileInfo(QDir(out.path()).filePath(QStringLiteral("Акт 15.rtf"))).isDir());
+    }
+
+    // A place without a usable folder: the file goes to the user's Documents folder.
+    void unusableFolderFallsBackToDocuments()
+    {
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(documents.startsWith(home.path()));
+        QVERIFY(QDir().mkpath(documents));
+
+        Journal j;
+        TMainForm& form = j.make();
+        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+            const auto chooser = whenModal<QFileDialog>(
+                [&](QFileDialog* d) { chooseFolder(d, home.path() + QStringLiteral("/нет такой папки")); });
+            w->exportActions().value(0)->trigger();
+            w->reject();
+        });
+        form.NPreviewClick();
+        qputenv("HOME", oldHome);
+        const QString path = Folders::join(documents, QStringLiteral("Акт 15.pdf"));
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(j.settings.exportPath(), documents);
+        QCOMPARE(j.shell.shown, QStringList{ path });
     }
 
     void printDialogFirstWhenAsked()

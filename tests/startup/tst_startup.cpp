@@ -167,6 +167,9 @@ void TestStartup::firstOpeningFileWins()
     QCOMPARE(startup.mainForm()->findChildren<TSetupForm*>().size(), 1);
     QVERIFY(!startup.mainForm()->findChild<TSetupForm*>()->isVisible());
     QVERIFY(startup.mainForm()->settingsDialog);
+    // The act and journal reports are plugged into the journal window's commands.
+    QVERIFY(startup.mainForm()->previewAct);
+    QVERIFY(startup.mainForm()->printJournal);
     Query q(*m_db);
     q.setSql(QStringLiteral("SELECT Name FROM Setup"));
     q.open();

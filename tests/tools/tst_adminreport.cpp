@@ -1,3 +1,4 @@
+#include "reports/ExportReaders.h"
 #include "support/TestEnvironment.h"
 
 #include "db/Database.h"
@@ -6,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -105,6 +108,11 @@ private slots:
     void longFindingsArePrintedWhole();
     void actErrors_data();
     void actErrors();
+    void actAsRtfAndHtml();
+    void journalInEveryFormat();
+    void journalOfAPeriod();
+    void journalErrors_data();
+    void journalErrors();
     void checkShippedTemplates_data();
     void checkShippedTemplates();
     void checkRefusesBrokenFiles_data();
@@ -304,6 +312,177 @@ void TestAdminReport::actErrors()
     QCOMPARE(r.exitCode, exitCode);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY(!QFileInfo::exists(pdf));
+}
+
+void TestAdminReport::actAsRtfAndHtml()
+{
+    const QString db = path(QStringLiteral("acts.mdb"));
+    QCOMPARE(admin({ QStringLiteral("db"), QStringLiteral("demo"), db, QStringLiteral("--acts"), QStringLiteral("5") })
+                 .exitCode,
+             0);
+    QString patient;
+    QString organisation;
+    {
+        Database database(QStringLiteral("acts-read"));
+        QVERIFY(database.open(db));
+        Query q(database);
+        q.setSql(QStringLiteral("SELECT Patient FROM Acts WHERE ID=1"));
+        q.open();
+        patient = q.asString(QStringLiteral("Patient"));
+        Query s(database);
+        s.setSql(QStringLiteral("SELECT Name FROM Setup"));
+        s.open();
+        organisation = s.asString(QStringLiteral("Name"));
+    }
+    QStringList texts;
+    for (const QString& suffix : { QStringLiteral("rtf"), QStringLiteral("html") }) {
+        const QString out = path(QStringLiteral("act.") + suffix);
+        const Run r = admin({ QStringLiteral("report"), QStringLiteral("act"), QStringLiteral("--db"), db,
+                              QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--out"), out });
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY(QFileInfo::exists(out));
+    }
+    QString error;
+    texts << ExportReaders::htmlTexts(path(QStringLiteral("act.html")), &error).join(QLatin1Char(' '));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    if (ExportReaders::hasLibreOffice())
+        texts << ExportReaders::textsByLibreOffice({ path(QStringLiteral("act.rtf")) }).value(0);
+    for (const QString& text : texts)
+        QCOMPARE(missingInOrder(words(text), { organisation, QStringLiteral("АКТ"), patient }), -1);
+
+    // An act is no table.
+    const Run xls
+        = admin({ QStringLiteral("report"), QStringLiteral("act"), QStringLiteral("--db"), db, QStringLiteral("--id"),
+                  QStringLiteral("1"), QStringLiteral("--out"), path(QStringLiteral("act.xls")) });
+    QCOMPARE(xls.exitCode, 1);
+    QVERIFY2(xls.err.contains(QStringLiteral(".pdf, .rtf or .html")), qPrintable(xls.err));
+}
+
+void TestAdminReport::journalInEveryFormat()
+{
+    const QString db = path(QStringLiteral("journal.mdb"));
+    QCOMPARE(admin({ QStringLiteral("db"), QStringLiteral("demo"), db, QStringLiteral("--acts"), QStringLiteral("12") })
+                 .exitCode,
+             0);
+    QStringList patients;
+    QStringList numbers;
+    {
+        Database database(QStringLiteral("journal-read"));
+        QVERIFY(database.open(db));
+        Query q(database);
+        q.setSql(QStringLiteral("SELECT Number, Patient FROM Acts ORDER BY CreateDate, ID"));
+        q.open();
+        for (; !q.eof(); q.next()) {
+            numbers << q.asString(QStringLiteral("Number"));
+            patients << q.asString(QStringLiteral("Patient"));
+        }
+    }
+    QCOMPARE(patients.size(), 12);
+    QStringList files;
+    for (const QString& suffix :
+         { QStringLiteral("pdf"), QStringLiteral("rtf"), QStringLiteral("html"), QStringLiteral("xls") }) {
+        files << path(QStringLiteral("Журнал.") + suffix);
+        const Run r = admin({ QStringLiteral("report"), QStringLiteral("journal"), QStringLiteral("--db"), db,
+                              QStringLiteral("--out"), files.last() });
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("with 12 acts")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("Jurnal.frx")), qPrintable(r.out));
+    }
+
+    QStringList texts{ words(pdfText(files[0])), words(ExportReaders::htmlTexts(files[2]).join(QLatin1Char(' '))) };
+    if (ExportReaders::hasLibreOffice()) {
+        const QStringList converted = ExportReaders::textsByLibreOffice({ files[1], files[3] });
+        texts << words(converted.value(0)) << words(converted.value(1));
+    }
+    for (const QString& text : texts) {
+        const int missing = missingInOrder(text, patients);
+        QVERIFY2(missing < 0, qPrintable(patients.value(missing) + QStringLiteral(" not in order in: ") + text));
+    }
+
+    if (!ExportReaders::hasXlrd())
+        QSKIP("python3-xlrd is not installed (scripts/install-deps.sh installs it)");
+    const QJsonArray sheets = ExportReaders::xlsSheets(files[3]);
+    QCOMPARE(sheets.size(), 1);
+    const QJsonArray rows = sheets[0].toObject().value(QStringLiteral("rows")).toArray();
+    QCOMPARE(rows.size(), 13);
+    QCOMPARE(rows[0].toArray().size(), 8);
+    for (int r = 1; r < rows.size(); ++r) {
+        const QJsonArray row = rows[r].toArray();
+        QCOMPARE(row[0].toObject().value(QStringLiteral("type")).toString(), QStringLiteral("number"));
+        QCOMPARE(QString::number(row[0].toObject().value(QStringLiteral("value")).toInt()), numbers[r - 1]);
+        QCOMPARE(row[1].toObject().value(QStringLiteral("type")).toString(), QStringLiteral("date"));
+        QVERIFY(row[3].toObject().value(QStringLiteral("value")).toString().startsWith(patients[r - 1]));
+    }
+}
+
+void TestAdminReport::journalOfAPeriod()
+{
+    const QString db = path(QStringLiteral("period.mdb"));
+    TestEnvironment::createDatabase(db);
+    {
+        Database database(QStringLiteral("period-write"));
+        QVERIFY(database.open(db));
+        int number = 0;
+        for (const QDateTime& at :
+             { QDateTime(QDate(2025, 12, 31), QTime(23, 59)), QDateTime(QDate(2026, 1, 1), QTime(0, 0)),
+               QDateTime(QDate(2026, 1, 31), QTime(23, 59)), QDateTime(QDate(2026, 2, 1), QTime(0, 0)) })
+            database.exec(
+                QStringLiteral("INSERT INTO Acts (Number, CreateDate, EndTime, Patient, ResultVal) VALUES (?,?,?,?,0)"),
+                { ++number, at, at, QStringLiteral("Лицо %1").arg(number) });
+    }
+    const QString out = path(QStringLiteral("january.html"));
+    const Run r = admin({ QStringLiteral("report"), QStringLiteral("journal"), QStringLiteral("--db"), db,
+                          QStringLiteral("--from"), QStringLiteral("2026-01-01"), QStringLiteral("--to"),
+                          QStringLiteral("2026-01-31"), QStringLiteral("--out"), out });
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QStringLiteral("with 2 acts")), qPrintable(r.out));
+    const QString text = ExportReaders::htmlTexts(out).join(QLatin1Char(' '));
+    QVERIFY(text.contains(QStringLiteral("Лицо 2")));
+    QVERIFY(text.contains(QStringLiteral("Лицо 3")));
+    QVERIFY(!text.contains(QStringLiteral("Лицо 1")));
+    QVERIFY(!text.contains(QStringLiteral("Лицо 4")));
+}
+
+void TestAdminReport::journalErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown format") << QStringList{ QStringLiteral("--out"), QStringLiteral("j.doc") } << 1
+                                    << QStringLiteral(".pdf, .rtf, .html or .xls");
+    QTest::newRow("no output") << QStringList{} << 2 << QStringLiteral("missing --out");
+    QTest::newRow("bad date") << QStringList{ QStringLiteral("--out"), QStringLiteral("j.pdf"),
+                                              QStringLiteral("--from"), QStringLiteral("01.01.2026") }
+                              << 2 << QStringLiteral("--from takes a date as YYYY-MM-DD");
+    QTest::newRow("backwards") << QStringList{ QStringLiteral("--out"),  QStringLiteral("j.pdf"),
+                                               QStringLiteral("--from"), QStringLiteral("2026-02-01"),
+                                               QStringLiteral("--to"),   QStringLiteral("2026-01-01") }
+                               << 1 << QStringLiteral("--to is before --from");
+    QTest::newRow("template without the band") << QStringList{ QStringLiteral("--out"), QStringLiteral("j.pdf"),
+                                                               QStringLiteral("--template"), QStringLiteral("ACT") }
+                                               << 1 << QStringLiteral("has no band JurnalMasterData");
+}
+
+void TestAdminReport::journalErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    const QString db = path(QStringLiteral("errors.mdb"));
+    TestEnvironment::createDatabase(db);
+    QStringList full{ QStringLiteral("report"), QStringLiteral("journal"), QStringLiteral("--db"), db };
+    for (const QString& a : args) {
+        if (a == QLatin1String("ACT"))
+            full << m_templates + QString::fromUtf8("/Акт.fr3");
+        else if (a.startsWith(QLatin1String("j.")))
+            full << path(a);
+        else
+            full << a;
+    }
+    const Run r = admin(full);
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(QDir(m_dir->path()).entryList({ QStringLiteral("j.*") }, QDir::Files).isEmpty());
 }
 
 void TestAdminReport::checkShippedTemplates_data()
