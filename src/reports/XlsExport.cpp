@@ -185,11 +185,13 @@ XlsWorkbook xlsWorkbook(const PreparedReport& report, const Template* reportTemp
     std::vector<qreal> widths;
     for (const Column& c : columns)
         widths.push_back(qMax<qreal>(16, c.geometry.width() / 7));
-    // The lines a text takes in its column, for the row's height.
+    // The lines a text takes in its column, for the row's height: a line holds about as many letters as the
+    // column is wide in characters, less what wrapping at word ends leaves empty. A row a little too tall
+    // is better than one that hides its last line.
     auto linesOf = [&widths](size_t column, const QString& text) {
         int lines = 0;
         for (const QString& paragraph : text.split(QLatin1Char('\n')))
-            lines += qMax(1, int(std::ceil(paragraph.size() / qMax<qreal>(1, widths[column] * 1.1))));
+            lines += qMax(1, int(std::ceil(paragraph.size() / qMax<qreal>(1, widths[column] * 0.85))));
         return lines;
     };
     auto setHeight = [&](int row, const QStringList& texts) {
