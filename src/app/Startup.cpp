@@ -30,13 +30,11 @@ Startup::~Startup()
 bool Startup::run()
 {
     m_databaseOpened = true;
-    if (!DatabaseLocator::searchDatabase(*m_ctx.db, m_ctx.folders, m_ctx.settings->databasePassword(),
-                                         &m_lastPath)) {
+    if (!DatabaseLocator::searchDatabase(*m_ctx.db, m_ctx.folders, m_ctx.settings->databasePassword(), &m_lastPath)) {
         m_databaseOpened = false;
-        m_ctx.boxes->show({nullptr, MessageBoxes::Icon::Error, QStringLiteral("Ошибка!"),
-                           QStringLiteral("Ошибка открытия файла базы данных '") + m_lastPath
-                               + QStringLiteral("'!"),
-                           MessageBoxes::Ok, MessageBoxes::Ok, false});
+        m_ctx.boxes->show({ nullptr, MessageBoxes::Icon::Error, QStringLiteral("Ошибка!"),
+                            QStringLiteral("Ошибка открытия файла базы данных '") + m_lastPath + QStringLiteral("'!"),
+                            MessageBoxes::Ok, MessageBoxes::Ok, false });
         return false;
     }
     try {
@@ -45,9 +43,8 @@ bool Startup::run()
         m_mainForm = std::make_unique<TMainForm>(m_ctx);
         m_mainForm->RestoreJournalLayout();
         // Every act opens in a window of its own, which deletes itself when closed.
-        m_mainForm->actWindowFactory = [this](qint64 id, QAction* item) -> QWidget* {
-            return new TEditForm(m_ctx, m_mainForm.get(), id, item);
-        };
+        m_mainForm->actWindowFactory
+            = [this](qint64 id, QAction* item) -> QWidget* { return new TEditForm(m_ctx, m_mainForm.get(), id, item); };
         // The settings window, made once and kept by the main window; the journal is re-read after "Сохранить".
         auto* setupForm = new TSetupForm(m_ctx, m_mainForm.get());
         m_mainForm->settingsDialog = [setupForm] { return setupForm->execute(); };
