@@ -1420,6 +1420,7 @@ private:
 
         if (headers)
             printPageHeaders();
+        m_freshTop = m_y;
     }
 
     void printPageHeaders()
@@ -1460,10 +1461,12 @@ private:
             newPage();
         const qreal width = m_s->page->printableWidth();
         BandImage img = renderBand(band, width);
-        // A band that may split begins on this sheet when a useful part of it fits here.
+        // A band that may split begins on this sheet when a useful part of it fits here; so does one that
+        // no sheet could hold whole, rather than leave this one empty.
         const bool splits = content && !m_replayBands.contains(&band);
+        const bool tallerThanASheet = img.height > m_limit - m_freshTop + 0.01;
         if (content && m_y + img.height > m_limit + 0.01 && !m_fresh
-            && !(splits && band.allowSplit && m_limit - m_y >= MinSplitPart)) {
+            && !(splits && (band.allowSplit || tallerThanASheet) && m_limit - m_y >= MinSplitPart)) {
             newPage();
             img = renderBand(band, width);
         }
@@ -1638,6 +1641,7 @@ private:
     int m_firstSheet = 0;
     qreal m_y = 0;
     qreal m_limit = 0;
+    qreal m_freshTop = 0; // where a sheet's own content begins, below its headers
     bool m_fresh = true;
     int m_line = 0;
     int m_lineAll = 0;

@@ -584,19 +584,28 @@ void TestReportLayout::bandTallerThanASheetGoesOnOverSheets()
 void TestReportLayout::splittingBandBeginsWhereItFits_data()
 {
     QTest::addColumn<bool>("allowSplit");
-    QTest::newRow("whole band to the next sheet") << false;
-    QTest::newRow("split band begins here") << true;
+    QTest::addColumn<int>("lines"); // of the tall row
+    QTest::addColumn<int>("sheets");
+    QTest::addColumn<bool>("beginsOnFirst");
+    QTest::newRow("whole band to the next sheet") << false << 40 << 2 << false;
+    QTest::newRow("split band begins here") << true << 40 << 2 << true;
+    // No sheet holds 100 lines: moving it would only leave the first sheet's room empty.
+    QTest::newRow("taller than a sheet begins here") << false << 100 << 3 << true;
 }
 
-// A row of 40 lines after 50 short rows: with AllowSplit it begins on the first sheet, without it on the second.
+// A tall row after 50 short rows: with AllowSplit it begins on the first sheet, without it on the second,
+// unless no sheet could hold it whole.
 void TestReportLayout::splittingBandBeginsWhereItFits()
 {
     QFETCH(bool, allowSplit);
+    QFETCH(int, lines);
+    QFETCH(int, sheets);
+    QFETCH(bool, beginsOnFirst);
     QList<QVariantMap> rows;
     for (int i = 0; i < 50; ++i)
         rows << QVariantMap{ { QStringLiteral("T"), QStringLiteral("ряд %1").arg(i + 1) } };
     QString tall;
-    for (int i = 1; i <= 40; ++i)
+    for (int i = 1; i <= lines; ++i)
         tall += QStringLiteral("длинная %1\n").arg(i);
     rows << QVariantMap{ { QStringLiteral("T"), tall } };
     ListSource source(QStringLiteral("L"), rows);
@@ -609,15 +618,18 @@ void TestReportLayout::splittingBandBeginsWhereItFits()
                                        "Height=\"20\" StretchMode=\"smActualHeight\" Text=\"[L.&#34;T&#34;]\"/>"
                                        "</TfrxMasterData>")));
     const PreparedReport r = report.prepare();
-    QCOMPARE(int(r.pages.size()), 2);
+    QCOMPARE(int(r.pages.size()), sheets);
     QStringList first;
     for (const PreparedItem* i : texts(r.pages[0]))
         first << i->text;
-    QCOMPARE(first.contains(QStringLiteral("длинная 1")), allowSplit);
-    QStringList all = first;
-    for (const PreparedItem* i : texts(r.pages[1]))
-        all << i->text;
-    QCOMPARE(all.filter(QStringLiteral("длинная")).size(), 40);
+    QCOMPARE(first.contains(QStringLiteral("длинная 1")), beginsOnFirst);
+    QStringList all;
+    for (const PreparedPage& p : r.pages)
+        for (const PreparedItem* i : texts(p))
+            all << i->text;
+    const QStringList tallLines = all.filter(QStringLiteral("длинная"));
+    QCOMPARE(tallLines.size(), lines);
+    QCOMPARE(tallLines.last(), QStringLiteral("длинная %1").arg(lines));
 }
 
 void TestReportLayout::failingExpressionMarksOnlyItsMemo()
