@@ -352,6 +352,36 @@ void TSetupForm::saveStep(const std::function<void()>& step)
     db.releaseSavepoint(savepoint);
 }
 
+// Posts a row of a directory as one step; a row the database refuses leaves the grid again.
+void TSetupForm::postStep(ResultSet& rows)
+{
+    try {
+        saveStep([&rows] { rows.post(); });
+    } catch (...) {
+        rows.cancel();
+        throw;
+    }
+}
+
+// The worker from the dialog into the row being added or edited.
+void TSetupForm::postMedic(const MedicInfo& medic)
+{
+    m_medics->setValue(QStringLiteral("Name"), medic.name);
+    m_medics->setValue(QStringLiteral("Position"), medic.position);
+    m_medics->setValue(QStringLiteral("Speciality"), medic.speciality);
+    m_medics->setValue(QStringLiteral("OutDocument"), medic.outDocument);
+    m_medics->setValue(QStringLiteral("OutDocumentDate"), medic.outDocumentDate);
+    postStep(*m_medics);
+}
+
+// The conclusion from the dialog into the row being added or edited.
+void TSetupForm::postResult()
+{
+    m_results->setValue(QStringLiteral("ResultText"), m_resultsInfo->resultText());
+    m_results->setValue(QStringLiteral("ResultVal"), m_resultsInfo->resultState());
+    postStep(*m_results);
+}
+
 void TSetupForm::done(int result)
 {
     if (!m_opened) {
@@ -590,19 +620,8 @@ void TSetupForm::NewMedicSpeedButtonClick()
         m_medicInfo->setMedic({ QString(), QString(), QString(), QString(), m_ctx.clock->today().addYears(-1) });
         if (m_medicInfo->exec() != Accepted)
             return;
-        const MedicInfo medic = m_medicInfo->medic();
         m_medics->append();
-        m_medics->setValue(QStringLiteral("Name"), medic.name);
-        m_medics->setValue(QStringLiteral("Position"), medic.position);
-        m_medics->setValue(QStringLiteral("Speciality"), medic.speciality);
-        m_medics->setValue(QStringLiteral("OutDocument"), medic.outDocument);
-        m_medics->setValue(QStringLiteral("OutDocumentDate"), medic.outDocumentDate);
-        try {
-            saveStep([this] { m_medics->post(); });
-        } catch (...) {
-            m_medics->cancel();
-            throw;
-        }
+        postMedic(m_medicInfo->medic());
         showCurrent(m_ui->MedicsDBGridEh, *m_medics);
         if (m_defaultMedic == -1) {
             m_defaultMedic = int(m_medics->fieldValue(QStringLiteral("ID")).toLongLong());
@@ -625,19 +644,8 @@ void TSetupForm::EditMedic()
                                 m_medics->fieldValue(QStringLiteral("OutDocumentDate")).toDate() });
         if (m_medicInfo->exec() != Accepted)
             return;
-        const MedicInfo medic = m_medicInfo->medic();
         m_medics->edit();
-        m_medics->setValue(QStringLiteral("Name"), medic.name);
-        m_medics->setValue(QStringLiteral("Position"), medic.position);
-        m_medics->setValue(QStringLiteral("Speciality"), medic.speciality);
-        m_medics->setValue(QStringLiteral("OutDocument"), medic.outDocument);
-        m_medics->setValue(QStringLiteral("OutDocumentDate"), medic.outDocumentDate);
-        try {
-            saveStep([this] { m_medics->post(); });
-        } catch (...) {
-            m_medics->cancel();
-            throw;
-        }
+        postMedic(m_medicInfo->medic());
         directoryChanged();
         UpdateMedicButtons();
     });
@@ -689,14 +697,7 @@ void TSetupForm::NewResultSpeedButtonClick()
         if (m_resultsInfo->exec() != Accepted)
             return;
         m_results->append();
-        m_results->setValue(QStringLiteral("ResultText"), m_resultsInfo->resultText());
-        m_results->setValue(QStringLiteral("ResultVal"), m_resultsInfo->resultState());
-        try {
-            saveStep([this] { m_results->post(); });
-        } catch (...) {
-            m_results->cancel();
-            throw;
-        }
+        postResult();
         showCurrent(m_ui->ResultsDBGridEh, *m_results);
         directoryChanged();
         UpdateResultButtons();
@@ -714,14 +715,7 @@ void TSetupForm::EditResult()
         if (m_resultsInfo->exec() != Accepted)
             return;
         m_results->edit();
-        m_results->setValue(QStringLiteral("ResultText"), m_resultsInfo->resultText());
-        m_results->setValue(QStringLiteral("ResultVal"), m_resultsInfo->resultState());
-        try {
-            saveStep([this] { m_results->post(); });
-        } catch (...) {
-            m_results->cancel();
-            throw;
-        }
+        postResult();
         directoryChanged();
         UpdateResultButtons();
     });

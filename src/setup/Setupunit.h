@@ -14,6 +14,7 @@ class QModelIndex;
 class QTableView;
 class ResultSet;
 class TMedicInfoForm;
+struct MedicInfo;
 class TResultsForm;
 
 namespace Ui {
@@ -70,6 +71,9 @@ private:
     void closeSets(); // FormDeactivate
     bool finishTransaction(bool commit);
     void saveStep(const std::function<void()>& step);
+    void postStep(ResultSet& rows);
+    void postMedic(const MedicInfo& medic);
+    void postResult();
     void LoadSetup();
     void StoreSetup();
     void FillReportNames();
