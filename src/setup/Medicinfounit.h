@@ -1,7 +1,8 @@
 #pragma once
 
+#include "RecordDialog.h"
+
 #include <QDate>
-#include <QDialog>
 #include <QString>
 
 #include <memory>
@@ -22,9 +23,8 @@ struct MedicInfo
     QDate outDocumentDate;
 };
 
-// "Медицинский работник": edits one worker of the staff list. It never touches the database: the caller
-// fills it before exec() and reads it back after OK. Made once and reused.
-class TMedicInfoForm : public QDialog
+// "Медицинский работник": edits one worker of the staff list. Made once and reused.
+class TMedicInfoForm : public RecordDialog
 {
     Q_OBJECT
 public:
@@ -33,19 +33,10 @@ public:
 
     void setMedic(const MedicInfo& medic);
     MedicInfo medic() const;
-    bool changed() const { return m_changed; }
-
-    void done(int result) override; // FormCloseQuery
 
 protected:
-    void showEvent(QShowEvent* event) override; // FormActivate
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void DataChange();
-    void SaveButtonClick();
-
-    MessageBoxes& m_boxes;
     std::unique_ptr<Ui::TMedicInfoForm> m_ui;
-    bool m_changed = false;
 };

@@ -49,20 +49,16 @@ public:
 } // namespace
 
 TResultsForm::TResultsForm(MessageBoxes& boxes, QWidget* parent)
-    : QDialog(parent)
-    , m_boxes(boxes)
+    : RecordDialog(boxes, QStringLiteral("Медицинское заключение"), parent)
     , m_ui(std::make_unique<Ui::TResultsForm>())
 {
     m_ui->setupUi(this);
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setControls(m_ui->SaveButton, m_ui->CancelButton, m_ui->ResultEdit);
     m_ui->ResultValComboBox->setItemDelegate(new StateItemDelegate(m_ui->ResultValComboBox));
     // The closed list shows its chosen item the same way.
     m_ui->ResultValComboBox->installEventFilter(this);
 
-    connect(m_ui->ResultEdit, &QLineEdit::textChanged, this, &TResultsForm::DataChange);
     connect(m_ui->ResultValComboBox, &QComboBox::currentIndexChanged, this, &TResultsForm::DataChange);
-    connect(m_ui->SaveButton, &QPushButton::clicked, this, &TResultsForm::SaveButtonClick);
-    connect(m_ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TResultsForm::~TResultsForm() = default;
@@ -81,46 +77,6 @@ QString TResultsForm::resultText() const
 int TResultsForm::resultState() const
 {
     return m_ui->ResultValComboBox->currentIndex();
-}
-
-void TResultsForm::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    m_ui->SaveButton->setEnabled(false);
-    m_changed = false;
-    m_ui->ResultEdit->setFocus();
-    m_ui->ResultEdit->selectAll();
-}
-
-void TResultsForm::DataChange()
-{
-    m_changed = true;
-    m_ui->SaveButton->setEnabled(!m_ui->ResultEdit->text().trimmed().isEmpty());
-}
-
-void TResultsForm::SaveButtonClick()
-{
-    m_changed = false;
-    accept();
-}
-
-void TResultsForm::done(int result)
-{
-    if (m_changed && m_ui->SaveButton->isEnabled()) {
-        switch (m_boxes.question(this, QStringLiteral("Медицинское заключение"), QStringLiteral("Сохранить изменения?"),
-                                 MessageBoxes::Yes | MessageBoxes::No | MessageBoxes::Cancel)) {
-        case MessageBoxes::Yes:
-            result = Accepted;
-            break;
-        case MessageBoxes::No:
-            result = Rejected;
-            break;
-        default:
-            return; // stays open
-        }
-        m_changed = false;
-    }
-    QDialog::done(result);
 }
 
 void TResultsForm::ResultValComboBoxDrawItem(QPainter& painter, int index, const QString& text, const QRect& rect,

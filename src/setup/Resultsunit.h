@@ -1,7 +1,8 @@
 #pragma once
 
+#include "RecordDialog.h"
+
 #include <QColor>
-#include <QDialog>
 #include <QString>
 
 #include <memory>
@@ -17,9 +18,9 @@ class TResultsForm;
 // The colour of a conclusion's state: 0 green, 1 red, 2 blue; invalid for any other code.
 QColor resultStateColor(int state);
 
-// "Медицинское заключение": edits one standard conclusion, its text and the state it stands for. It never
-// touches the database: the caller fills it before exec() and reads it back after OK. Made once and reused.
-class TResultsForm : public QDialog
+// "Медицинское заключение": edits one standard conclusion, its text and the state it stands for. Made once
+// and reused.
+class TResultsForm : public RecordDialog
 {
     Q_OBJECT
 public:
@@ -30,23 +31,14 @@ public:
     void setResult(const QString& text, int state);
     QString resultText() const;
     int resultState() const; // -1 when no state is selected
-    bool changed() const { return m_changed; }
-
-    void done(int result) override; // FormCloseQuery
 
     // One item of the state list: its coloured square and its text.
     static void ResultValComboBoxDrawItem(QPainter& painter, int index, const QString& text, const QRect& rect,
                                           const QColor& background, const QColor& textColor);
 
 protected:
-    void showEvent(QShowEvent* event) override; // FormActivate
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void DataChange();
-    void SaveButtonClick();
-
-    MessageBoxes& m_boxes;
     std::unique_ptr<Ui::TResultsForm> m_ui;
-    bool m_changed = false;
 };
