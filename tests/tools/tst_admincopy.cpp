@@ -1,5 +1,6 @@
 // zelkavo-admin as a real process between SQLite files and a real PostgreSQL server: a new journal made
 // on the server, and whole journals copied from a file to the server and back with every ID kept.
+#include "support/ProgramRun.h"
 #include "support/TestDatabase.h"
 #include "support/TestEnvironment.h"
 
@@ -14,11 +15,7 @@
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out, err;
-};
+using Run = ProgramRun;
 
 // Every row of every table as text, ordered by ID where there is one, for comparing two journals.
 QString dumpTables(Database& db)
@@ -79,19 +76,7 @@ void TestAdminCopy::init()
 
 Run TestAdminCopy::run(const QStringList& args)
 {
-    QProcess p;
-    p.start(m_tool, args);
-    Run r;
-    if (!p.waitForFinished(240000) || p.exitStatus() != QProcess::NormalExit) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("the tool did not finish");
-        return r;
-    }
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return runProgram(m_tool, args, 240000);
 }
 
 // The journal made on a server holds exactly what a new file holds.

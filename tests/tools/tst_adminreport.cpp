@@ -1,4 +1,5 @@
 #include "reports/ExportReaders.h"
+#include "support/ProgramRun.h"
 #include "support/TestEnvironment.h"
 
 #include "db/Database.h"
@@ -17,28 +18,7 @@
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out, err;
-};
-
-Run runProgram(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    Run r;
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("%1 did not finish").arg(program);
-        return r;
-    }
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using Run = ProgramRun;
 
 // Where each of texts first appears in text after the previous one; -1 for the first missing.
 int missingInOrder(const QString& text, const QStringList& texts)

@@ -1,3 +1,4 @@
+#include "support/ProgramRun.h"
 #include "support/TestEnvironment.h"
 
 #include "db/Database.h"
@@ -15,11 +16,7 @@
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out, err;
-};
+using Run = ProgramRun;
 
 QByteArray fileHash(const QString& path)
 {
@@ -93,19 +90,7 @@ void TestZelkavoAdmin::init()
 
 Run TestZelkavoAdmin::run(const QStringList& args)
 {
-    QProcess p;
-    p.start(m_tool, args);
-    Run r;
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("the tool did not finish");
-        return r;
-    }
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return runProgram(m_tool, args);
 }
 
 // A new installation: the program must open the file, find the current layout (so its start-up upgrades
