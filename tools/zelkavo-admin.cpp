@@ -18,6 +18,7 @@
 #include <QTextStream>
 #include <QTime>
 
+#include <initializer_list>
 #include <limits>
 #include <memory>
 
@@ -93,6 +94,19 @@ struct Command
             return false;
         }
         return true;
+    }
+
+    // For a command of options alone, once parsed: a usage error for a stray argument or a missing
+    // required option; 0 when all is there.
+    int checkOptions(std::initializer_list<const QCommandLineOption*> required) const
+    {
+        if (!parser.positionalArguments().isEmpty())
+            return usageError(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+        for (const QCommandLineOption* option : required) {
+            if (parser.value(*option).isEmpty())
+                return usageError(QStringLiteral("missing --%1").arg(option->names().first()));
+        }
+        return 0;
     }
 };
 
@@ -470,13 +484,8 @@ int reportAct(const QStringList& args)
         return exitCode;
     if (command.wantsHelp())
         return command.showHelp();
-    if (!command.parser.positionalArguments().isEmpty())
-        return command.usageError(
-            QStringLiteral("unexpected argument '%1'").arg(command.parser.positionalArguments().first()));
-    for (const QCommandLineOption* required : { &dbOption, &idOption, &outOption }) {
-        if (command.parser.value(*required).isEmpty())
-            return command.usageError(QStringLiteral("missing --%1").arg(required->names().first()));
-    }
+    if (const int usage = command.checkOptions({ &dbOption, &idOption, &outOption }))
+        return usage;
     ReportCommands::ActOptions options;
     options.database = command.parser.value(dbOption);
     options.id = wholeNumber(command, idOption, 0, std::numeric_limits<int>::max(), exitCode);
@@ -517,13 +526,8 @@ int reportJournal(const QStringList& args)
         return exitCode;
     if (command.wantsHelp())
         return command.showHelp();
-    if (!command.parser.positionalArguments().isEmpty())
-        return command.usageError(
-            QStringLiteral("unexpected argument '%1'").arg(command.parser.positionalArguments().first()));
-    for (const QCommandLineOption* required : { &dbOption, &outOption }) {
-        if (command.parser.value(*required).isEmpty())
-            return command.usageError(QStringLiteral("missing --%1").arg(required->names().first()));
-    }
+    if (const int usage = command.checkOptions({ &dbOption, &outOption }))
+        return usage;
     ReportCommands::JournalOptions options;
     for (const auto& [option, date] :
          { std::pair{ &fromOption, &options.from }, std::pair{ &toOption, &options.to } }) {
