@@ -1,11 +1,12 @@
 #pragma once
 
-// Timing helpers shared by the benchmarks: a step's time and the median of several runs. The time is wall
+// Helpers shared by the benchmarks: a step's time, the median of several runs, and the output streams. The time is wall
 // time; with BENCH_CLOCK=cpu in the environment it is the calling thread's processor time instead, which
 // other work on a busy machine disturbs far less (the steps timed here run on one thread).
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QTextStream>
 #include <QtGlobal>
 
 #include <ctime>
@@ -54,6 +55,18 @@ inline double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t mid = values.size() / 2;
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+inline QTextStream& out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+inline QTextStream& err()
+{
+    static QTextStream stream(stderr);
+    return stream;
 }
 
 } // namespace BenchTiming

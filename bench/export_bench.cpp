@@ -33,17 +33,8 @@ namespace {
 using BenchTiming::elapsedMs;
 using BenchTiming::median;
 
-QTextStream& out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream& err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
+using BenchTiming::err;
+using BenchTiming::out;
 
 bool formatOf(const QString& name, Reports::ExportFormat* format)
 {

@@ -30,11 +30,7 @@ using BenchTiming::median;
 // The journal's own statement for the viewing period "Все".
 const char* const JournalSql = "SELECT * FROM Acts\nORDER BY CreateDate, ID";
 
-QTextStream& out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
+using BenchTiming::out;
 
 // Kilobytes of a line of /proc/self/status ("VmHWM:  123456 kB"); nothing where there is no such file.
 std::optional<qint64> procStatusKb(const char* key)

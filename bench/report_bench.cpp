@@ -48,17 +48,8 @@ const QString ActDataSource = QStringLiteral("frxMainDBDataset");
 const QString SelectedDataSource = QStringLiteral("frxMainUserDataSet");
 const int ActRunsFactor = 5;
 
-QTextStream& out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream& err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
+using BenchTiming::err;
+using BenchTiming::out;
 
 double timed(int repeat, const std::function<void()>& step)
 {
