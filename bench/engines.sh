@@ -5,6 +5,7 @@
 #
 # Usage: bench/engines.sh [BUILD_DIR]    (default: build/ at the project root)
 # Environment: BENCH_SIZES   journal sizes in acts (default "100000")
+#              BENCH_SEED    seed of a demonstration journal made here (default 1)
 #              BENCH_REPEAT  runs of each timed step (default 5)
 #              BENCH_PG      libpq key=value parameters of a server database where the role may create
 #                            databases (default: a server of its own, started by scripts/test-services.sh)
@@ -15,12 +16,9 @@ build="${1:-$here/../build}"
 sizes="${BENCH_SIZES:-100000}"
 repeat="${BENCH_REPEAT:-5}"
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    echo "engines.sh: $build is not a configured build directory" >&2
-    exit 2
-fi
-build="$(cd "$build" && pwd)"
-cmake --build "$build" --target zelkavo-admin journal_bench --parallel 2 >/dev/null
+# shellcheck source=bench/common.sh
+source "$here/common.sh"
+build="$(bench_build engines.sh "$build" zelkavo-admin journal_bench)"
 admin="$build/tools/zelkavo-admin"
 bench="$build/bench/journal_bench"
 results="$here/results"
@@ -45,10 +43,7 @@ header=(engine acts "load s" "open ms" "sort Patient ms" "again ms" "sort date d
 rows=()
 for n in $sizes; do
     db="$results/acts-$n.mdb"
-    if [ ! -f "$db" ]; then
-        echo "making a journal of $n acts..." >&2
-        "$admin" db demo "$db" --acts "$n" >/dev/null 2>"$results/acts-$n.log"
-    fi
+    bench_journal engines.sh "$admin" "$db" "$n" "${BENCH_SEED:-1}"
     PGOPTIONS="-c client_min_messages=warning" psql "$pg" -q -v ON_ERROR_STOP=1 -c "DROP DATABASE IF EXISTS zelkavo_bench_$n" -c "CREATE DATABASE zelkavo_bench_$n" >/dev/null
     target="$pg dbname=zelkavo_bench_$n"
     echo "copying it to the server..." >&2
@@ -70,7 +65,7 @@ for n in $sizes; do
 done
 
 echo
-echo "Journal on both engines, $(date +%Y-%m-%d), $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null)"
+echo "Journal on both engines, $(bench_machine)"
 echo "Medians of $repeat runs; 'load' is zelkavo-admin db copy from the file to the server."
 {
     (IFS='|'; echo "${header[*]}")

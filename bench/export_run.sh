@@ -18,28 +18,16 @@ formats="${BENCH_FORMATS:-pdf,xls,rtf,html}"
 repeat="${BENCH_REPEAT:-3}"
 seed="${BENCH_SEED:-1}"
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    echo "export_run.sh: $build is not a configured build directory; configure one first:" >&2
-    echo "        cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo" >&2
-    exit 2
-fi
-build="$(cd "$build" && pwd)"
-cmake --build "$build" --target zelkavo-admin export_bench --parallel 2 >/dev/null
+# shellcheck source=bench/common.sh
+source "$here/common.sh"
+build="$(bench_build export_run.sh "$build" zelkavo-admin export_bench)"
 results="$here/results"
 mkdir -p "$results"
 
 # The largest size decides how many acts the journal needs.
 acts=$(echo "$rows" | tr ',' '\n' | sort -n | tail -1)
 db="$results/export-acts-$acts-seed-$seed.mdb"
-if [ ! -f "$db" ]; then
-    echo "making a journal of $acts acts..." >&2
-    if ! "$build/tools/zelkavo-admin" db demo "$db" --acts "$acts" --seed "$seed" >/dev/null \
-        2>"$results/export-acts-$acts.log"; then
-        rm -f "$db"
-        echo "export_run.sh: zelkavo-admin db demo failed; see $results/export-acts-$acts.log" >&2
-        exit 1
-    fi
-fi
+bench_journal export_run.sh "$build/tools/zelkavo-admin" "$db" "$acts" "$seed"
 
-echo "Export benchmark, $(date +%Y-%m-%d), $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null)"
+echo "Export benchmark, $(bench_machine)"
 "$build/bench/export_bench" "$db" --repeat "$repeat" --rows "$rows" --formats "$formats"

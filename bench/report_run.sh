@@ -19,27 +19,14 @@ rows="${BENCH_ROWS:-1000,10000}"
 repeat="${BENCH_REPEAT:-5}"
 seed="${BENCH_SEED:-1}"
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    echo "report_run.sh: $build is not a configured build directory; configure one first:" >&2
-    echo "        cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo" >&2
-    exit 2
-fi
-build="$(cd "$build" && pwd)"
-cmake --build "$build" --target zelkavo-admin report_bench --parallel 2 >/dev/null
+# shellcheck source=bench/common.sh
+source "$here/common.sh"
+build="$(bench_build report_run.sh "$build" zelkavo-admin report_bench)"
 results="$here/results"
 mkdir -p "$results"
 
 db="$results/report-acts-$acts-seed-$seed.mdb"
-if [ ! -f "$db" ]; then
-    echo "making a journal of $acts acts..." >&2
-    # A half-made journal is not kept for the next run.
-    if ! "$build/tools/zelkavo-admin" db demo "$db" --acts "$acts" --seed "$seed" >/dev/null \
-        2>"$results/report-acts-$acts.log"; then
-        rm -f "$db"
-        echo "report_run.sh: zelkavo-admin db demo failed; see $results/report-acts-$acts.log" >&2
-        exit 1
-    fi
-fi
+bench_journal report_run.sh "$build/tools/zelkavo-admin" "$db" "$acts" "$seed"
 
-echo "Report benchmark, $(date +%Y-%m-%d), $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null)"
+echo "Report benchmark, $(bench_machine)"
 "$build/bench/report_bench" "$db" --repeat "$repeat" --rows "$rows"

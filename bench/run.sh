@@ -18,17 +18,13 @@ sizes="${BENCH_SIZES:-10000 100000 200000}"
 repeat="${BENCH_REPEAT:-5}"
 seed="${BENCH_SEED:-1}"
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    echo "run.sh: $build is not a configured build directory; configure one first:" >&2
-    echo "        cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo" >&2
-    exit 2
-fi
 if ! command -v sqlite3 >/dev/null 2>&1; then
     echo "run.sh: the sqlite3 shell is needed for the raw read (Debian: apt-get install sqlite3)" >&2
     exit 2
 fi
-build="$(cd "$build" && pwd)"
-cmake --build "$build" --target zelkavo-admin journal_bench --parallel 2 >/dev/null
+# shellcheck source=bench/common.sh
+source "$here/common.sh"
+build="$(bench_build run.sh "$build" zelkavo-admin journal_bench)"
 admin="$build/tools/zelkavo-admin"
 bench="$build/bench/journal_bench"
 results="$here/results"
@@ -63,7 +59,7 @@ for n in $sizes; do
 done
 
 echo
-echo "Journal benchmark, $(date +%Y-%m-%d), $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null)"
+echo "Journal benchmark, $(bench_machine)"
 echo "Medians of $repeat runs. 'sort Patient' is the first sort on the column, 'again' the reverse order after it;"
 echo "'text scan' tests every text column for a surname, 'find' is the journal's find for a text no act holds."
 {
