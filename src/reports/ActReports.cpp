@@ -159,20 +159,8 @@ void ActReports::frxExportClick(int tag)
         m_ctx.settings->setExportPath(folder);
     const QString path = folder.isEmpty() ? chosenTarget.fileName : Folders::join(folder, chosenTarget.fileName);
 
-    if (QFileInfo::exists(path)
-        && m_ctx.boxes->question(m_preview, QStringLiteral("Экспорт"),
-                                 QStringLiteral("Файл '") + path + QStringLiteral("' уже существует.\nЗаменить его?"),
-                                 MessageBoxes::Yes | MessageBoxes::No)
-            != MessageBoxes::Yes)
+    if (!exportToFile(*m_ctx.boxes, m_preview, chosenTarget.format, m_preview->report(), path))
         return;
-
-    QString error;
-    if (!exportReport(chosenTarget.format, m_preview->report(), path, &error)) {
-        // A file that was not written is neither shown nor opened.
-        m_ctx.boxes->error(m_preview, ErrorCaption,
-                           QStringLiteral("Не удалось записать файл '") + path + QStringLiteral("'"));
-        return;
-    }
     if (!m_ctx.shell)
         return;
     if (m_settings.openAfterExport)

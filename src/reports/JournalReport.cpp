@@ -164,6 +164,10 @@ void JournalReport::NJurnalPrintClick()
         commands.push_back({ target.caption, int(format) + 1, [this, format] { exportJournal(format); } });
     }
     PreviewWindow window(prepared, settings.printOptions(), commands, &m_journal);
+    window.setPageSetup(report.pageLayout(), [&report](const QPageLayout& sheet) {
+        report.setPageLayout(sheet);
+        return report.prepare();
+    });
     m_preview = &window;
     m_report = &report;
     window.exec();
@@ -200,13 +204,6 @@ void JournalReport::exportJournal(ExportFormat format)
     const QString path = saver.selectedFiles().value(0);
     if (path.isEmpty())
         return;
-    if (QFileInfo::exists(path)
-        && m_ctx.boxes->question(m_preview, QStringLiteral("Экспорт"),
-                                 QStringLiteral("Файл '") + path + QStringLiteral("' уже существует.\nЗаменить его?"),
-                                 MessageBoxes::Yes | MessageBoxes::No)
-            != MessageBoxes::Yes)
-        return;
-
     // Only the chosen pages go out.
     const QList<int> pages = options.pages();
     PreparedReport part;
@@ -217,12 +214,8 @@ void JournalReport::exportJournal(ExportFormat format)
             part.pages.push_back(prepared.pages[size_t(p)]);
         out = &part;
     }
-    QString error;
-    if (!exportReport(format, *out, path, &error, &m_report->reportTemplate(), MasterBand)) {
-        m_ctx.boxes->error(m_preview, ErrorCaption,
-                           QStringLiteral("Не удалось записать файл '") + path + QStringLiteral("'"));
+    if (!exportToFile(*m_ctx.boxes, m_preview, format, *out, path, &m_report->reportTemplate(), MasterBand))
         return;
-    }
     if (openAfter && m_ctx.shell)
         m_ctx.shell->openFile(path);
 }

@@ -4,6 +4,9 @@
 #include "ReportPainter.h"
 #include "RtfExport.h"
 #include "XlsExport.h"
+#include "platform/MessageBoxes.h"
+
+#include <QFileInfo>
 
 #include <QHash>
 
@@ -162,6 +165,25 @@ bool exportReport(ExportFormat format, const PreparedReport& report, const QStri
         return exportXls(report, reportTemplate, dataBand, path, error);
     }
     return false;
+}
+
+bool exportToFile(MessageBoxes& boxes, QWidget* parent, ExportFormat format, const PreparedReport& report,
+                  const QString& path, const Template* reportTemplate, const QString& dataBand)
+{
+    if (QFileInfo::exists(path)
+        && boxes.question(parent, QStringLiteral("Экспорт"),
+                          QStringLiteral("Файл '") + path + QStringLiteral("' уже существует.\nЗаменить его?"),
+                          MessageBoxes::Yes | MessageBoxes::No)
+            != MessageBoxes::Yes)
+        return false;
+    QString error;
+    if (!exportReport(format, report, path, &error, reportTemplate, dataBand)) {
+        // A file that was not written is neither shown nor opened.
+        boxes.error(parent, QStringLiteral("Ошибка"),
+                    QStringLiteral("Не удалось записать файл '") + path + QStringLiteral("'"));
+        return false;
+    }
+    return true;
 }
 
 } // namespace Reports

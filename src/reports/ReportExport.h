@@ -9,6 +9,9 @@
 
 #include <vector>
 
+class MessageBoxes;
+class QWidget;
+
 namespace Reports {
 
 struct Template;
@@ -67,5 +70,10 @@ std::vector<ExportRow> exportRows(const std::vector<const ExportBlock*>& blocks)
 // cannot be written.
 bool exportReport(ExportFormat format, const PreparedReport& report, const QString& path, QString* error = nullptr,
                   const Template* reportTemplate = nullptr, const QString& dataBand = QString());
+
+// An export command's writing: asks before replacing a file of that name, writes the report, and says so
+// when the file could not be written. False when nothing was written.
+bool exportToFile(MessageBoxes& boxes, QWidget* parent, ExportFormat format, const PreparedReport& report,
+                  const QString& path, const Template* reportTemplate = nullptr, const QString& dataBand = QString());
 
 } // namespace Reports

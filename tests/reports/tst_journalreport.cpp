@@ -232,15 +232,26 @@ private slots:
         j.set().setCurrentRow(3);
         const qint64 current = j.currentId();
 
-        QStringList listed;
+        QStringList listed, relaid;
         bool frozen = false;
+        bool pageSetup = false;
+        qreal relaidWidth = 0;
         const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
             listed = JournalWindow::numbers(w->report());
             frozen = j.set().controlsDisabled();
+            // Page set-up lays the same rows out again on the chosen sheet.
+            pageSetup = w->pageSetupAction()->isVisible();
+            w->applyPageLayout(QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                                           QPageLayout::Millimeter));
+            relaid = JournalWindow::numbers(w->report());
+            relaidWidth = w->report().pages.front().widthMm;
             w->reject();
         });
         form.NJurnalPrintClick();
         QCOMPARE(listed, j.shownNumbers(ticked));
+        QVERIFY(pageSetup);
+        QCOMPARE(relaid, listed);
+        QCOMPARE(qRound(relaidWidth), 148);
         QVERIFY(frozen);
         QVERIFY(!j.set().controlsDisabled());
         QCOMPARE(j.currentId(), current);
