@@ -7,9 +7,9 @@
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/ResultSet.h"
-#include "reports/DataSource.h"
+#include "printing/ResultSetDataSource.h"
 #include "reports/Report.h"
-#include "reports/ReportExport.h"
+#include "reports/output/ReportExport.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -69,8 +69,8 @@ int runCase(const QString& database, const QString& templatePath, int rows, cons
             err() << "export_bench: " << report.errorString() << '\n';
             return 1;
         }
-        Reports::ResultSetDataSource source(QStringLiteral("frxMainDBDataset"), &acts,
-                                            Reports::ResultSetDataSource::Range::AllRows);
+        Printing::ResultSetDataSource source(QStringLiteral("frxMainDBDataset"), &acts,
+                                             Printing::ResultSetDataSource::Range::AllRows);
         report.addDataSource(&source);
         report.bindDataBand(QStringLiteral("JurnalMasterData"), source.name());
         report.setTitle(QStringLiteral("Журнал актов медицинского освидетельствования"));

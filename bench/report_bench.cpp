@@ -12,11 +12,12 @@
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "db/ResultSet.h"
-#include "reports/DataSource.h"
-#include "reports/Expression.h"
+#include "printing/ActDocument.h"
+#include "printing/ResultSetDataSource.h"
 #include "reports/Report.h"
-#include "reports/ReportPainter.h"
-#include "reports/TemplateReader.h"
+#include "reports/expression/Expression.h"
+#include "reports/output/ReportPainter.h"
+#include "reports/template/TemplateReader.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -44,7 +45,7 @@ namespace {
 using BenchTiming::elapsedMs;
 using BenchTiming::median;
 
-const QString ActDataSource = QStringLiteral("frxMainDBDataset");
+const QString& ActDataSource = Printing::ActDataSet;
 const QString SelectedDataSource = QStringLiteral("frxMainUserDataSet");
 const int ActRunsFactor = 5;
 
@@ -257,31 +258,21 @@ struct Row
     int pages = 0;
 };
 
-struct Setup
+// An act as the act command makes it: the template, the act's row, the organisation, the title.
+bool prepareAct(Reports::Report& report, const QString& templatePath, Printing::ResultSetDataSource& source,
+                const ResultSet& acts, const Printing::Organisation& organisation)
 {
-    QString name, address, license;
-};
-
-// An act as the act command makes it: the template, the act's row, the settings as variables.
-void bindAct(Reports::Report& report, Reports::ResultSetDataSource& source, const ResultSet& acts, const Setup& setup)
-{
-    report.addDataSource(&source);
-    report.setVariable(QStringLiteral("SetupName"), QuoteReportValue(setup.name));
-    report.setVariable(QStringLiteral("SetupAddress"), QuoteReportValue(setup.address));
-    report.setVariable(QStringLiteral("SetupLicense"), QuoteReportValue(setup.license));
-    report.setTitle(QStringLiteral("Акт ") + acts.fieldValue(QStringLiteral("Number")).toString() + QStringLiteral(" (")
-                    + acts.fieldValue(QStringLiteral("Patient")).toString() + QStringLiteral(")"));
-}
-
-bool loadTemplate(Reports::Report& report, const QString& path)
-{
-    if (report.loadFromFile(path))
+    QString error;
+    if (Printing::prepareActDocument(report, templatePath, source, organisation,
+                                     Printing::actTitle(acts.fieldValue(QStringLiteral("Number")).toString(),
+                                                        acts.fieldValue(QStringLiteral("Patient")).toString()),
+                                     &error))
         return true;
-    err() << "report_bench: cannot load " << path << ": " << report.errorString() << '\n';
+    err() << "report_bench: cannot load " << templatePath << ": " << error << '\n';
     return false;
 }
 
-std::optional<std::vector<Row>> actCases(Database& db, const QString& templatePath, const Setup& setup,
+std::optional<std::vector<Row>> actCases(Database& db, const QString& templatePath, const Printing::Organisation& setup,
                                          const QString& dir, int repeat)
 {
     ResultSet acts(db);
@@ -301,12 +292,11 @@ std::optional<std::vector<Row>> actCases(Database& db, const QString& templatePa
     bool ok = true;
     const double whole = timed(repeat, [&] {
         Reports::Report report;
-        if (!report.loadFromFile(templatePath)) {
+        Printing::ResultSetDataSource source(ActDataSource, &acts, Printing::ResultSetDataSource::Range::CurrentRow);
+        if (!prepareAct(report, templatePath, source, acts, setup)) {
             ok = false;
             return;
         }
-        Reports::ResultSetDataSource source(ActDataSource, &acts, Reports::ResultSetDataSource::Range::CurrentRow);
-        bindAct(report, source, acts, setup);
         const Reports::PreparedReport prepared = report.prepare();
         report.removeDataSource(ActDataSource);
         pages = int(prepared.pages.size());
@@ -326,10 +316,9 @@ std::optional<std::vector<Row>> actCases(Database& db, const QString& templatePa
     });
 
     Reports::Report report;
-    if (!loadTemplate(report, templatePath))
+    Printing::ResultSetDataSource source(ActDataSource, &acts, Printing::ResultSetDataSource::Range::CurrentRow);
+    if (!prepareAct(report, templatePath, source, acts, setup))
         return std::nullopt;
-    Reports::ResultSetDataSource source(ActDataSource, &acts, Reports::ResultSetDataSource::Range::CurrentRow);
-    bindAct(report, source, acts, setup);
     Reports::PreparedReport prepared;
     const double prepareOnly = timed(repeat, [&] { prepared = report.prepare(); });
     const double exportOnly = timed(repeat, [&] { Reports::exportPdf(prepared, pdf); });
@@ -375,11 +364,13 @@ std::optional<std::vector<Row>> journalCases(Database& db, const QString& templa
     };
     moves.eof = [&] { return position >= count; };
     Reports::CallbackDataSource selected(SelectedDataSource, moves);
-    Reports::ResultSetDataSource journal(ActDataSource, &set);
+    Printing::ResultSetDataSource journal(ActDataSource, &set);
 
     Reports::Report report;
-    if (!loadTemplate(report, templatePath))
+    if (!report.loadFromFile(templatePath)) {
+        err() << "report_bench: cannot load " << templatePath << ": " << report.errorString() << '\n';
         return std::nullopt;
+    }
     report.addDataSource(&selected);
     report.addDataSource(&journal);
     if (!report.bindDataBand(QStringLiteral("JurnalMasterData"), SelectedDataSource)) {
@@ -527,7 +518,7 @@ int main(int argc, char* argv[])
 
     std::vector<Row> rows;
     try {
-        Setup setup;
+        Printing::Organisation setup;
         {
             Query q(db);
             q.setSql(QStringLiteral("SELECT Name,Address,License FROM Setup"));

@@ -3,7 +3,7 @@
 // Besides the sanitizers, the reader's promises are checked: it never throws, a failed read says why and
 // gives no pages, a successful one has no error text, every band of a page is ordered by its designer's
 // position, and the cp1251 repair always gives valid UTF-8.
-#include "reports/TemplateReader.h"
+#include "reports/template/TemplateReader.h"
 
 #include <QByteArray>
 #include <QString>

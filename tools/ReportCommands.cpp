@@ -5,10 +5,13 @@
 #include "db/Database.h"
 #include "db/Query.h"
 #include "db/ResultSet.h"
-#include "reports/Expression.h"
+#include "printing/ActDocument.h"
+#include "printing/PrintSettings.h"
+#include "printing/ResultSetDataSource.h"
 #include "reports/Report.h"
-#include "reports/ReportExport.h"
-#include "reports/ReportPainter.h"
+#include "reports/expression/Expression.h"
+#include "reports/output/ReportExport.h"
+#include "reports/output/ReportPainter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,8 +25,6 @@
 namespace ReportCommands {
 
 namespace {
-
-const QString ActDataSource = QStringLiteral("frxMainDBDataset");
 
 QString mm(qreal value)
 {
@@ -112,15 +113,6 @@ void openDatabase(Database& db, const QString& path)
 
 } // namespace
 
-QString templateFileName(const QString& reportName)
-{
-    // Only the last name of a path has an extension: "forms.v2/Акт" gets ".fr3" appended.
-    const qsizetype slash = qMax(reportName.lastIndexOf(QLatin1Char('/')), reportName.lastIndexOf(QLatin1Char('\\')));
-    const qsizetype dot = reportName.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot > slash ? reportName.left(dot) : reportName;
-    return base + QStringLiteral(".fr3");
-}
-
 QString programTemplatePath(const QString& fileName)
 {
     const QDir toolDir(QCoreApplication::applicationDirPath());
@@ -148,29 +140,26 @@ QString act(const ActOptions& options)
         reportName = setup.asString(QStringLiteral("ReportName"));
     }
 
-    const QString templatePath
-        = options.templatePath.isEmpty() ? programTemplatePath(templateFileName(reportName)) : options.templatePath;
-    Reports::Report report;
-    if (!report.loadFromFile(templatePath))
-        throw CommandError(QStringLiteral("cannot load the act template %1: %2")
-                               .arg(QDir::toNativeSeparators(templatePath), report.errorString()));
-
+    const QString templatePath = options.templatePath.isEmpty()
+        ? programTemplatePath(Printing::PrintSettings::templateFileName(reportName))
+        : options.templatePath;
     ResultSet acts(db);
     acts.open(QStringLiteral("SELECT * FROM Acts WHERE ID=?"), { options.id });
+
+    Printing::ResultSetDataSource source(Printing::ActDataSet, &acts, Printing::ResultSetDataSource::Range::CurrentRow);
+    Reports::Report report;
+    QString loadError;
+    if (!Printing::prepareActDocument(report, templatePath, source, { name, address, license }, QString(), &loadError))
+        throw CommandError(QStringLiteral("cannot load the act template %1: %2")
+                               .arg(QDir::toNativeSeparators(templatePath), loadError));
     if (acts.isEmpty())
         throw CommandError(QStringLiteral("no act with ID %1").arg(options.id));
     acts.first();
-
-    Reports::ResultSetDataSource source(ActDataSource, &acts, Reports::ResultSetDataSource::Range::CurrentRow);
-    report.addDataSource(&source);
-    report.setVariable(QStringLiteral("SetupName"), QuoteReportValue(name));
-    report.setVariable(QStringLiteral("SetupAddress"), QuoteReportValue(address));
-    report.setVariable(QStringLiteral("SetupLicense"), QuoteReportValue(license));
-    report.setTitle(QStringLiteral("Акт ") + acts.fieldValue(QStringLiteral("Number")).toString() + QStringLiteral(" (")
-                    + acts.fieldValue(QStringLiteral("Patient")).toString() + QStringLiteral(")"));
+    report.setTitle(Printing::actTitle(acts.fieldValue(QStringLiteral("Number")).toString(),
+                                       acts.fieldValue(QStringLiteral("Patient")).toString()));
 
     const Reports::PreparedReport prepared = report.prepare();
-    report.removeDataSource(ActDataSource);
+    report.removeDataSource(Printing::ActDataSet);
     QString error;
     if (!Reports::exportReport(format, prepared, options.output, &error))
         throw CommandError(error);
@@ -214,15 +203,15 @@ int journal(const JournalOptions& options, QString* templateUsed)
     ResultSet acts(db);
     acts.open(sql, params);
 
-    Reports::ResultSetDataSource source(ActDataSource, &acts, Reports::ResultSetDataSource::Range::AllRows);
+    Printing::ResultSetDataSource source(Printing::ActDataSet, &acts, Printing::ResultSetDataSource::Range::AllRows);
     report.addDataSource(&source);
-    if (!report.bindDataBand(band, ActDataSource))
+    if (!report.bindDataBand(band, Printing::ActDataSet))
         throw CommandError(
             QStringLiteral("%1 in %2 is not a data band").arg(band, QDir::toNativeSeparators(templatePath)));
     report.setTitle(QStringLiteral("Журнал актов медицинского освидетельствования от ")
                     + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
     const Reports::PreparedReport prepared = report.prepare();
-    report.removeDataSource(ActDataSource);
+    report.removeDataSource(Printing::ActDataSet);
     QString error;
     if (!Reports::exportReport(format, prepared, options.output, &error, &report.reportTemplate(), band))
         throw CommandError(error);

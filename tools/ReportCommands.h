@@ -27,9 +27,6 @@ struct JournalOptions
     QString output; // .pdf, .rtf, .html or .xls
 };
 
-// The template file the settings name: ReportName with its extension replaced by ".fr3".
-QString templateFileName(const QString& reportName);
-
 // Where the program's templates lie as seen from this tool: the program's folder of a build tree
 // (../src beside the tools folder) when it has the file, otherwise the tool's own folder (installed).
 QString programTemplatePath(const QString& fileName);

@@ -9,7 +9,6 @@
 #include "JournalPeriod.h"
 #include "JournalSort.h"
 #include "SetupCheck.h"
-#include "about/Abautunit.h"
 #include "db/Database.h"
 #include "db/Query.h"
 #include "platform/AppContext.h"
@@ -185,13 +184,8 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::FormShow()
 {
-    if (m_about) {
-        // Modal: the journal opens once the About window is gone.
-        runCommand(*m_ctx.boxes, this, [this] {
-            if (m_about->autoShow())
-                m_about->showAtStartup();
-        });
-    }
+    if (aboutAtStart)
+        runCommand(*m_ctx.boxes, this, aboutAtStart);
     if (loadPrintSettings)
         runCommand(*m_ctx.boxes, this, loadPrintSettings);
     runCommand(*m_ctx.boxes, this, [this] { OpenJournal(true); });
@@ -511,10 +505,8 @@ void TMainForm::NSetupClick()
 
 void TMainForm::NAbautClick()
 {
-    runCommand(*m_ctx.boxes, this, [this] {
-        if (m_about)
-            m_about->showFromMenu();
-    });
+    if (showAbout)
+        runCommand(*m_ctx.boxes, this, showAbout);
 }
 
 void TMainForm::NSearchClick()

@@ -19,7 +19,6 @@ class QMenu;
 class QModelIndex;
 class QTableView;
 class QToolButton;
-class TAbautForm;
 
 namespace Ui {
 class TMainForm;
@@ -56,7 +55,9 @@ public:
     std::function<void()> printAct; // the current act
     std::function<void()> printJournal; // selectedBookmarks(), or every row when none is ticked
     std::function<void()> loadPrintSettings; // at the first show, before the journal opens
-    void setAboutForm(TAbautForm* form) { m_about = form; }
+    // The About window at the first show, modal: the journal opens once it is gone.
+    std::function<void()> aboutAtStart;
+    std::function<void()> showAbout; // "О программе"
 
     // (Re)opens the journal on the statement of the viewing period in Setup, keeping the current act.
     // Unless force, nothing happens when the statement is the one the journal is open with. Throws DbError.
@@ -131,7 +132,6 @@ private:
     JournalModel* m_model;
     JournalHeader* m_header;
     QLabel* m_infoPanel;
-    TAbautForm* m_about = nullptr;
     std::vector<ActEntry> m_acts;
     SearchOptions m_findOptions;
     bool m_shown = false;

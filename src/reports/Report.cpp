@@ -1,7 +1,6 @@
 #include "Report.h"
 
-#include "TemplateReader.h"
-#include "platform/Clock.h"
+#include "template/TemplateReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -170,7 +169,7 @@ PreparedReport Report::prepare() const
     for (auto it = m_variables.constBegin(); it != m_variables.constEnd(); ++it)
         in.variables.insert(it.key(), it.value());
     in.functions = m_functions;
-    in.now = m_clock ? m_clock->now() : QDateTime::currentDateTime();
+    in.now = m_now ? m_now() : QDateTime::currentDateTime();
     in.locale = m_locale;
     in.title = title();
     return ReportLayout::prepare(in);

@@ -1,16 +1,17 @@
 #pragma once
 
 #include "DataSource.h"
-#include "PreparedReport.h"
-#include "ReportLayout.h"
-#include "Template.h"
+#include "layout/PreparedReport.h"
+#include "layout/ReportLayout.h"
+#include "template/Template.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QLocale>
 #include <QPageLayout>
 #include <QString>
 
-class Clock;
+#include <functional>
 
 namespace Reports {
 
@@ -48,7 +49,8 @@ public:
     void setTitle(const QString& title) { m_title = title; }
     QString title() const;
 
-    void setClock(const Clock* clock) { m_clock = clock; } // Date and Time; the system clock when not set
+    // What Date and Time print; the system clock when not set.
+    void setNow(std::function<QDateTime()> now) { m_now = std::move(now); }
     void setLocale(const QLocale& locale) { m_locale = locale; }
 
     // The sheet of the template's first page: paper, orientation and margins.
@@ -69,7 +71,7 @@ private:
     QHash<QString, QString> m_variables; // lower-case name -> expression
     QHash<QString, ReportFunction> m_functions;
     QString m_title;
-    const Clock* m_clock = nullptr;
+    std::function<QDateTime()> m_now;
     QLocale m_locale;
 };
 

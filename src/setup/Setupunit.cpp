@@ -13,10 +13,10 @@
 #include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
 #include "platform/gui/SystemPrinters.h"
-#include "reports/DataSource.h"
-#include "reports/Expression.h"
-#include "reports/PreviewWindow.h"
+#include "printing/ActDocument.h"
+#include "printing/ResultSetDataSource.h"
 #include "reports/Report.h"
+#include "reports/view/PreviewWindow.h"
 #include "ui_Setupunit.h"
 
 #include <QFont>
@@ -746,23 +746,22 @@ void TSetupForm::ReportViewSpeedButtonClick()
         if (!m_sample->isActive())
             m_sample->open(QStringLiteral("SELECT * FROM Sample"));
         m_sample->first();
-        Reports::ResultSetDataSource source(QStringLiteral("frxMainDBDataset"), m_sample,
-                                            Reports::ResultSetDataSource::Range::CurrentRow);
+        Printing::ResultSetDataSource source(Printing::ActDataSet, m_sample,
+                                             Printing::ResultSetDataSource::Range::CurrentRow);
         const QString file = m_ui->ReportNameComboBox->currentText() + QStringLiteral(".fr3");
         Reports::Report report;
-        if (!report.loadFromFile(Folders::join(m_ctx.folders.programFolder, file))) {
+        const Printing::Organisation organisation{ m_ui->NameEdit->text(), m_ui->AddressEdit->text(),
+                                                   m_ui->LicenseEdit->text() };
+        if (!Printing::prepareActDocument(report, Folders::join(m_ctx.folders.programFolder, file), source,
+                                          organisation)) {
             m_ctx.boxes->error(this, QStringLiteral("Ошибка"), QStringLiteral("Ошибка загрузки формы акта!\n") + file);
             return;
         }
-        report.addDataSource(&source);
         Reports::PrintOptions options;
         options.printerName = m_ui->PrinterComboBox->currentIndex() >= 0 ? m_ui->PrinterComboBox->currentText()
                                                                          : QStringLiteral("По умолчанию");
         options.copies = SetupRules::itemNumber(m_ui->CopiesComboBox->currentText(), 1);
         options.showDialog = m_ui->PrintPropertyCheckBox->isChecked();
-        report.setVariable(QStringLiteral("SetupName"), QuoteReportValue(m_ui->NameEdit->text()));
-        report.setVariable(QStringLiteral("SetupAddress"), QuoteReportValue(m_ui->AddressEdit->text()));
-        report.setVariable(QStringLiteral("SetupLicense"), QuoteReportValue(m_ui->LicenseEdit->text()));
         Reports::PreviewWindow window(report.prepare(), options, {}, this);
         window.setWindowFlag(Qt::WindowMinimizeButtonHint, false);
         window.exec();

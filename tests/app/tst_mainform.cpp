@@ -10,6 +10,7 @@
 #include "platform/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/SettingsStore.h"
+#include "shell/Wiring.h"
 
 #include <QAction>
 #include <QApplication>
@@ -817,7 +818,7 @@ private slots:
         TAbautForm about(j.ctx);
         QVERIFY(about.autoShow());
         TMainForm& form = j.make(false);
-        form.setAboutForm(&about);
+        Wiring::attachAbout(form, about);
         bool journalOpenDuringAbout = true;
         bool printSettingsBeforeJournal = false;
         int printSettingsLoads = 0;
@@ -865,7 +866,7 @@ private slots:
         TAbautForm about(j.ctx);
         QVERIFY(!about.autoShow());
         TMainForm& form = j.make(false);
-        form.setAboutForm(&about);
+        Wiring::attachAbout(form, about);
         form.show();
         QVERIFY(!about.isVisible());
         QVERIFY(form.MainADOQuery().isActive());

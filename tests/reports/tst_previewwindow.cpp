@@ -1,8 +1,8 @@
 // The preview window on its own: whole pages at first, navigation, zoom, the export commands it is given,
 // and pages drawn by the report painter.
 #include "TestEnvironment.h"
-#include "reports/PreviewWindow.h"
 #include "reports/Report.h"
+#include "reports/view/PreviewWindow.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,13 +4,13 @@
 #include "ExportReaders.h"
 #include "TestEnvironment.h"
 #include "platform/Clock.h"
-#include "reports/CompoundFile.h"
-#include "reports/HtmlExport.h"
 #include "reports/Report.h"
-#include "reports/ReportExport.h"
-#include "reports/RtfExport.h"
-#include "reports/XlsExport.h"
-#include "reports/XlsWriter.h"
+#include "reports/output/CompoundFile.h"
+#include "reports/output/HtmlExport.h"
+#include "reports/output/ReportExport.h"
+#include "reports/output/RtfExport.h"
+#include "reports/output/XlsExport.h"
+#include "reports/output/XlsWriter.h"
 
 #include <QDir>
 #include <QFile>

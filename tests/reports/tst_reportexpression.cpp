@@ -1,7 +1,7 @@
 // Expressions inside memo texts, the number and date formats of the templates, and the rule that turns the
 // organisation's texts into report variables: what a reader of the printed act sees.
 #include "TestEnvironment.h"
-#include "reports/Expression.h"
+#include "reports/expression/Expression.h"
 
 #include <QTest>
 

@@ -4,6 +4,7 @@
 #include "db/Database.h"
 #include "db/ResultSet.h"
 #include "platform/Clock.h"
+#include "printing/ResultSetDataSource.h"
 #include "reports/Report.h"
 
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 #include <QTextLayout>
 
 using namespace Reports;
+using Printing::ResultSetDataSource;
 
 namespace {
 
@@ -290,7 +292,7 @@ void TestReportLayout::journalOverSeveralSheets()
     Report report;
     QVERIFY(report.loadFromData(xml));
     report.addDataSource(&journal);
-    report.setClock(&m_clock);
+    report.setNow([this] { return m_clock.now(); });
     const PreparedReport r = report.prepare();
 
     const qreal top = 10 * Mm, sheet = 297 * Mm, bottom = sheet - 10 * Mm;

@@ -3,7 +3,7 @@
 #include "TestEnvironment.h"
 #include "platform/Clock.h"
 #include "reports/Report.h"
-#include "reports/ReportPainter.h"
+#include "reports/output/ReportPainter.h"
 
 #include <QBuffer>
 #include <QMap>

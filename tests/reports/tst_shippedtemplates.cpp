@@ -2,9 +2,10 @@
 
 #include "db/Database.h"
 #include "db/ResultSet.h"
+#include "printing/ResultSetDataSource.h"
 #include "reports/DataSource.h"
 #include "reports/Report.h"
-#include "reports/ReportPainter.h"
+#include "reports/output/ReportPainter.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QTest>
 
 using namespace Reports;
+using Printing::ResultSetDataSource;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Reading report templates: the organisation's own act form must load as the designer saved it, and a
 // damaged file must give a message instead of bringing the program down.
 #include "reports/Report.h"
-#include "reports/TemplateReader.h"
+#include "reports/template/TemplateReader.h"
 
 #include <QBuffer>
 #include <QFile>

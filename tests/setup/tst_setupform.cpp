@@ -9,7 +9,7 @@
 #include "db/ServerConnection.h"
 #include "device/SerialLine.h"
 #include "editor/ActNumbering.h"
-#include "reports/PreviewWindow.h"
+#include "reports/view/PreviewWindow.h"
 #include "setup/Medicinfounit.h"
 #include "setup/Resultsunit.h"
 

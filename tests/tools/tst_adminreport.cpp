@@ -1,4 +1,4 @@
-#include "reports/ExportReaders.h"
+#include "ExportReaders.h"
 #include "support/ProgramRun.h"
 #include "support/TestEnvironment.h"
 

@@ -1,0 +1,165 @@
+#include "ActReports.h"
+
+#include "ActDocument.h"
+#include "ExportFile.h"
+#include "app/Mainunit.h"
+#include "db/ResultSet.h"
+#include "platform/AppContext.h"
+#include "platform/MessageBoxes.h"
+#include "platform/SettingsStore.h"
+#include "platform/Shell.h"
+#include "platform/gui/SystemPrinters.h"
+#include "reports/Report.h"
+#include "reports/output/ReportPainter.h"
+#include "reports/view/PreviewWindow.h"
+#include "reports/view/ReportPrinter.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace Printing {
+
+using namespace Reports;
+
+namespace {
+const QString ErrorCaption = QStringLiteral("Ошибка");
+}
+
+ActReports::ActReports(AppContext& ctx, ResultSet& journal, QWidget* parent, const Printers* printers)
+    : m_ctx(ctx)
+    , m_journal(journal)
+    , m_parent(parent)
+    , m_printers(printers)
+    , m_source(ActDataSet, &journal, ResultSetDataSource::Range::CurrentRow)
+{
+    if (!m_printers) {
+        m_systemPrinters = std::make_unique<SystemPrinters>();
+        m_printers = m_systemPrinters.get();
+    }
+}
+
+ActReports::~ActReports() = default;
+
+std::shared_ptr<ActReports> ActReports::attach(AppContext& ctx, TMainForm& journal, const Printers* printers)
+{
+    auto reports = std::make_shared<ActReports>(ctx, journal.MainADOQuery(), &journal, printers);
+    // The journal window owns its hooks and so keeps this alive as long as it lives.
+    journal.loadPrintSettings = [reports] { reports->loadPrintSettings(); };
+    journal.previewAct = [reports] { reports->preview(); };
+    journal.printAct = [reports] { reports->print(); };
+    return reports;
+}
+
+void ActReports::loadPrintSettings()
+{
+    m_settings = PrintSettings::read(*m_ctx.db, *m_printers);
+}
+
+QString ActReports::currentField(const QString& name) const
+{
+    return m_journal.fieldValue(name).toString();
+}
+
+bool ActReports::loadTemplate(Report& report, const QString& title, bool quoted)
+{
+    const QString file = m_settings.templateFile;
+    if (prepareActDocument(report, Folders::join(m_ctx.folders.programFolder, file), m_source,
+                           m_settings.organisation(), title))
+        return true;
+    const QString name = quoted ? QStringLiteral("'") + file + QStringLiteral("'") : file;
+    m_ctx.boxes->error(m_parent, ErrorCaption, QStringLiteral("Ошибка загрузки формы акта!\n") + name);
+    return false;
+}
+
+void ActReports::preview()
+{
+    loadPrintSettings();
+    m_source.setRange(ResultSetDataSource::Range::CurrentRow);
+    const QString number = currentField(QStringLiteral("Number"));
+    Report report;
+    if (!loadTemplate(report, actTitle(number, currentField(QStringLiteral("Patient"))), true))
+        return;
+    const QString base = QStringLiteral("Акт ") + number;
+    m_targets = { { 1, ExportFormat::Pdf, base + exportExtension(ExportFormat::Pdf) },
+                  { 2, ExportFormat::Rtf, base + exportExtension(ExportFormat::Rtf) },
+                  { 3, ExportFormat::Html, base + exportExtension(ExportFormat::Html) } };
+    const PreparedReport prepared = report.prepare();
+
+    PreviewWindow window(prepared, m_settings.printOptions(),
+                         { { QStringLiteral("Документ PDF"), 1, nullptr },
+                           { QStringLiteral("Документ Word (табличный)"), 2, nullptr },
+                           { QStringLiteral("Документ HTML (табличный)"), 3, nullptr } },
+                         m_parent);
+    // No minimise button on a modal window; every export command goes to the act export by its caption.
+    window.setWindowFlag(Qt::WindowMinimizeButtonHint, false);
+    for (QAction* action : window.exportActions()) {
+        const int tag = exportTagOfCaption(action->text());
+        action->setData(tag);
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        QObject::connect(action, &QAction::triggered, &window, [this, tag] { frxExportClick(tag); });
+    }
+    window.setPageSetup(report.pageLayout(), [&report](const QPageLayout& sheet) {
+        report.setPageLayout(sheet);
+        return report.prepare();
+    });
+    m_preview = &window;
+    window.exec();
+    m_preview = nullptr;
+    m_targets.clear();
+}
+
+void ActReports::print()
+{
+    loadPrintSettings();
+    if (m_settings.printerName.isEmpty()) {
+        m_ctx.boxes->error(m_parent, ErrorCaption, QStringLiteral("В вашей системе не установлено принтеров"));
+        return;
+    }
+    m_source.setRange(ResultSetDataSource::Range::CurrentRow);
+    Report report;
+    if (!loadTemplate(report, QString(), false))
+        return;
+    printReport(report.prepare(), m_settings.printOptions(), m_parent);
+}
+
+void ActReports::frxExportClick(int tag)
+{
+    if (!m_preview)
+        return;
+    const auto target
+        = std::find_if(m_targets.cbegin(), m_targets.cend(), [tag](const ExportTarget& t) { return t.tag == tag; });
+    if (target == m_targets.cend())
+        return;
+    const ExportTarget chosenTarget = *target;
+
+    QFileDialog chooser(m_preview,
+                        QStringLiteral("Выбирите папку для сохранения файла '") + chosenTarget.fileName
+                            + QStringLiteral("'"),
+                        m_ctx.settings ? m_ctx.settings->exportPath() : QString());
+    chooser.setObjectName(QStringLiteral("ExportFolderDialog"));
+    chooser.setFileMode(QFileDialog::Directory);
+    chooser.setOption(QFileDialog::ShowDirsOnly);
+    chooser.setAcceptMode(QFileDialog::AcceptOpen);
+    if (chooser.exec() != QDialog::Accepted)
+        return; // nothing written, the last folder kept
+
+    QString folder = chooser.selectedFiles().value(0);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (m_ctx.settings)
+        m_ctx.settings->setExportPath(folder);
+    const QString path = folder.isEmpty() ? chosenTarget.fileName : Folders::join(folder, chosenTarget.fileName);
+
+    if (!exportToFile(*m_ctx.boxes, m_preview, chosenTarget.format, m_preview->report(), path))
+        return;
+    if (!m_ctx.shell)
+        return;
+    if (m_settings.openAfterExport)
+        m_ctx.shell->openFile(path);
+    else
+        m_ctx.shell->showInFolder(path);
+}
+
+} // namespace Printing

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "layout/PreparedReport.h"
+
+#include <QColor>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace Reports {
+
+struct Template;
+
+// The file formats a prepared report is written to. Every one of them is made from the same laid-out pages
+// as the preview and the printer.
+enum class ExportFormat { Pdf, Rtf, Html, Xls };
+
+// ".pdf", ".rtf", ".html", ".xls"
+QString exportExtension(ExportFormat format);
+
+// One printing of a template object on a page, rebuilt from its drawing items: where it lies, its text
+// line by line (the styled pieces of a line joined), its font and alignment, and whether it is framed.
+struct ExportBlock
+{
+    int band = -1;
+    QString objectName;
+    QRectF box; // everything the object drew
+    QRectF textBox; // its text lines only; empty without text
+    QStringList lines;
+    QList<quint8> wrap; // per line: PreparedItem::Wrap
+    FontSpec font;
+    Qt::Alignment alignment = Qt::AlignLeft;
+    bool justify = false;
+    int frameSides = 0; // FrameSpec::Side bits of the lines and boxes it drew
+    QColor fill;
+    std::vector<int> items; // its items on the page, in drawing order
+
+    bool hasText() const { return !lines.isEmpty(); }
+    QString text() const { return lines.join(QLatin1Char('\n')); }
+    // The text as written: lines broken to fit joined again, line breaks of the text kept.
+    QStringList paragraphs() const;
+};
+
+// The blocks of a page in the order they were laid out (band by band, objects in their band's order).
+std::vector<ExportBlock> exportBlocks(const PreparedPage& page);
+
+// Blocks in reading order: rows of blocks that overlap top to bottom (a tall block takes the ones beside it
+// into its row), and in a row, cells left to right of the blocks that share their columns, top to bottom.
+struct ExportCell
+{
+    qreal left = 0;
+    qreal right = 0;
+    std::vector<const ExportBlock*> blocks;
+};
+struct ExportRow
+{
+    qreal top = 0;
+    qreal bottom = 0;
+    std::vector<ExportCell> cells;
+};
+std::vector<ExportRow> exportRows(const std::vector<const ExportBlock*>& blocks);
+
+// Writes the report in the format. The XLS table is made from the data band named dataBand of the
+// template (the report's rows); the other formats need neither. False with a message when the file
+// cannot be written.
+bool exportReport(ExportFormat format, const PreparedReport& report, const QString& path, QString* error = nullptr,
+                  const Template* reportTemplate = nullptr, const QString& dataBand = QString());
+
+} // namespace Reports

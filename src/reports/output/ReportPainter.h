@@ -1,0 +1,23 @@
+#pragma once
+
+#include "layout/PreparedReport.h"
+
+#include <QPageLayout>
+#include <QString>
+
+class QPainter;
+
+namespace Reports {
+
+// Paints one prepared page. scale is device pixels per report pixel (1/96 inch): the screen at 100 % is 1,
+// a 600 dpi printer or PDF is 6.25. The one routine behind the preview, printing and PDF.
+void paintPage(QPainter& painter, const PreparedPage& page, qreal scale);
+
+// The sheet of a prepared page with no margins: the page's items are placed from its corner.
+QPageLayout pageLayoutOf(const PreparedPage& page);
+
+// Writes the report as PDF with its fonts embedded and its title as the document title. False with a
+// message when the file cannot be written.
+bool exportPdf(const PreparedReport& report, const QString& path, QString* error = nullptr);
+
+} // namespace Reports

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "layout/PreparedReport.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace Reports {
+
+// The report as an RTF document for word processors: each page's objects rebuilt as table rows in reading
+// order (top to bottom, left to right) with their column widths, fonts, alignment and frames; the space
+// between rows kept; the pages one after another without page breaks and without pictures.
+QByteArray rtfDocument(const PreparedReport& report);
+bool exportRtf(const PreparedReport& report, const QString& path, QString* error = nullptr);
+
+} // namespace Reports

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "layout/PreparedReport.h"
+#include "output/XlsWriter.h"
+
+#include <QString>
+
+namespace Reports {
+
+struct Template;
+
+// The report as a table: one row per printing of the data band, one column per memo of the band (left to
+// right) under a title row made of the column titles printed above them. Texts that read as whole dates,
+// dates with a time, or numbers become date and number cells. Beyond one sheet's rows the table goes on in
+// the next sheet, titles repeated. Without the band every text of the report is a row of its own.
+XlsWorkbook xlsWorkbook(const PreparedReport& report, const Template* reportTemplate, const QString& dataBand);
+bool exportXls(const PreparedReport& report, const Template* reportTemplate, const QString& dataBand,
+               const QString& path, QString* error = nullptr);
+
+} // namespace Reports

@@ -1,0 +1,194 @@
+#include "PreviewWindow.h"
+
+#include "view/ReportPrinter.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QPageSetupDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace Reports {
+
+PreviewWindow::PreviewWindow(const PreparedReport& report, const PrintOptions& options,
+                             const QList<ExportCommand>& exports, QWidget* parent)
+    : QDialog(parent)
+    , m_report(report)
+    , m_options(options)
+    , m_pagePrinter(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    setObjectName(QStringLiteral("PreviewWindow"));
+    setWindowTitle(report.title);
+    setModal(true);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    resize(1100, 760);
+
+    auto* toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("PreviewToolBar"));
+    m_preview = new QPrintPreviewWidget(this);
+    m_preview->setObjectName(QStringLiteral("PreviewPages"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolBar);
+    layout->addWidget(m_preview, 1);
+
+    m_print = toolBar->addAction(QStringLiteral("Печать"));
+    m_print->setObjectName(QStringLiteral("PrintAction"));
+    m_print->setShortcut(QKeySequence::Print);
+    connect(m_print, &QAction::triggered, this, &PreviewWindow::printReport);
+
+    m_exportMenu = new QMenu(QStringLiteral("Экспорт"), this);
+    m_exportMenu->setObjectName(QStringLiteral("ExportMenu"));
+    for (const ExportCommand& command : exports) {
+        QAction* action = m_exportMenu->addAction(command.caption);
+        action->setData(command.tag);
+        if (command.handler)
+            connect(action, &QAction::triggered, this, command.handler);
+    }
+    m_exportButton = new QToolButton(this);
+    m_exportButton->setObjectName(QStringLiteral("ExportButton"));
+    m_exportButton->setText(QStringLiteral("Экспорт"));
+    m_exportButton->setMenu(m_exportMenu);
+    m_exportButton->setPopupMode(QToolButton::InstantPopup);
+    m_exportButton->setEnabled(!exports.isEmpty());
+    toolBar->addWidget(m_exportButton);
+    toolBar->addSeparator();
+
+    QAction* zoomIn = toolBar->addAction(QStringLiteral("Увеличить"));
+    zoomIn->setShortcut(QKeySequence::ZoomIn);
+    connect(zoomIn, &QAction::triggered, m_preview, [this] { m_preview->zoomIn(); });
+    QAction* zoomOut = toolBar->addAction(QStringLiteral("Уменьшить"));
+    zoomOut->setShortcut(QKeySequence::ZoomOut);
+    connect(zoomOut, &QAction::triggered, m_preview, [this] { m_preview->zoomOut(); });
+    QAction* fitWidth = toolBar->addAction(QStringLiteral("По ширине"));
+    connect(fitWidth, &QAction::triggered, m_preview, [this] {
+        m_preview->setViewMode(QPrintPreviewWidget::SinglePageView);
+        m_preview->fitToWidth();
+    });
+    QAction* wholePage = toolBar->addAction(QStringLiteral("Страница целиком"));
+    connect(wholePage, &QAction::triggered, m_preview, [this] {
+        m_preview->setViewMode(QPrintPreviewWidget::SinglePageView);
+        m_preview->fitInView();
+    });
+    QAction* allPages = toolBar->addAction(QStringLiteral("Все страницы"));
+    connect(allPages, &QAction::triggered, m_preview, [this] {
+        m_preview->setViewMode(QPrintPreviewWidget::AllPagesView);
+        m_preview->fitInView();
+    });
+    toolBar->addSeparator();
+
+    QAction* firstPage = toolBar->addAction(QStringLiteral("<<"));
+    firstPage->setToolTip(QStringLiteral("Первая страница"));
+    connect(firstPage, &QAction::triggered, m_preview, [this] { m_preview->setCurrentPage(1); });
+    QAction* priorPage = toolBar->addAction(QStringLiteral("<"));
+    priorPage->setToolTip(QStringLiteral("Предыдущая страница"));
+    connect(priorPage, &QAction::triggered, m_preview,
+            [this] { m_preview->setCurrentPage(std::max(1, m_preview->currentPage() - 1)); });
+    m_pageLabel = new QLabel(this);
+    m_pageLabel->setObjectName(QStringLiteral("PageLabel"));
+    m_pageLabel->setContentsMargins(6, 0, 6, 0);
+    toolBar->addWidget(m_pageLabel);
+    QAction* nextPage = toolBar->addAction(QStringLiteral(">"));
+    nextPage->setToolTip(QStringLiteral("Следующая страница"));
+    connect(nextPage, &QAction::triggered, m_preview,
+            [this] { m_preview->setCurrentPage(std::min(m_preview->pageCount(), m_preview->currentPage() + 1)); });
+    QAction* lastPage = toolBar->addAction(QStringLiteral(">>"));
+    lastPage->setToolTip(QStringLiteral("Последняя страница"));
+    connect(lastPage, &QAction::triggered, m_preview, [this] { m_preview->setCurrentPage(m_preview->pageCount()); });
+    toolBar->addSeparator();
+
+    m_pageSetup = toolBar->addAction(QStringLiteral("Параметры страницы"));
+    m_pageSetup->setObjectName(QStringLiteral("PageSetupAction"));
+    connect(m_pageSetup, &QAction::triggered, this, &PreviewWindow::pageSetup);
+    m_pageSetup->setVisible(false);
+    toolBar->addSeparator();
+    QAction* close = toolBar->addAction(QStringLiteral("Закрыть"));
+    connect(close, &QAction::triggered, this, &QDialog::reject);
+
+    connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &PreviewWindow::paintRequested);
+    connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &PreviewWindow::updatePageLabel);
+
+    // Several whole pages in view at first.
+    m_preview->setViewMode(QPrintPreviewWidget::AllPagesView);
+    m_preview->setZoomMode(QPrintPreviewWidget::FitInView);
+    m_preview->updatePreview();
+    // The current page follows scrolling as well as the page buttons.
+    for (QScrollBar* bar : m_preview->findChildren<QScrollBar*>())
+        connect(bar, &QScrollBar::valueChanged, this, &PreviewWindow::updatePageLabel);
+    for (QAction* move : { firstPage, priorPage, nextPage, lastPage })
+        connect(move, &QAction::triggered, this, &PreviewWindow::updatePageLabel);
+}
+
+PreviewWindow::~PreviewWindow() = default;
+
+QList<QAction*> PreviewWindow::exportActions() const
+{
+    return m_exportMenu->actions();
+}
+
+int PreviewWindow::pageCount() const
+{
+    return m_preview->pageCount();
+}
+
+int PreviewWindow::currentPage() const
+{
+    return m_preview->currentPage();
+}
+
+void PreviewWindow::paintRequested(QPrinter* printer)
+{
+    paintOnPrinter(*printer, m_report);
+}
+
+void PreviewWindow::updatePageLabel()
+{
+    m_pageLabel->setText(QStringLiteral("%1 из %2").arg(m_preview->currentPage()).arg(m_preview->pageCount()));
+}
+
+void PreviewWindow::setPageSetup(const QPageLayout& current, Relayout relayout)
+{
+    m_pageLayout = current;
+    m_relayout = std::move(relayout);
+    m_pageSetup->setVisible(bool(m_relayout));
+}
+
+void PreviewWindow::pageSetup()
+{
+    if (!m_relayout)
+        return;
+    if (!m_options.printerName.isEmpty() && m_options.printerName != QLatin1String("По умолчанию"))
+        m_pagePrinter->setPrinterName(m_options.printerName);
+    m_pagePrinter->setPageLayout(m_pageLayout);
+    QPageSetupDialog dialog(m_pagePrinter.get(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        applyPageLayout(m_pagePrinter->pageLayout());
+}
+
+void PreviewWindow::applyPageLayout(const QPageLayout& layout)
+{
+    if (!m_relayout)
+        return;
+    const QString title = m_report.title;
+    m_report = m_relayout(layout);
+    if (m_report.title.isEmpty())
+        m_report.title = title;
+    m_pageLayout = layout;
+    m_preview->updatePreview();
+    updatePageLabel();
+}
+
+bool PreviewWindow::printReport()
+{
+    return Reports::printReport(m_report, m_options, this, m_pagePrinter.get());
+}
+
+} // namespace Reports

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "layout/PreparedReport.h"
+#include "output/PrintOptions.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPageLayout>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPrintPreviewWidget;
+class QPrinter;
+class QToolButton;
+
+namespace Reports {
+
+// The modal preview of a prepared report: the report's title as caption, several whole pages in view at
+// first, zoom, page navigation, page set-up, printing and the export commands the caller offers. Pages
+// are drawn by the same painter as the printer and PDF. The caller may adjust the window once it is
+// built, before exec(): window buttons, and the export actions (rename, reroute, hide).
+class PreviewWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    struct ExportCommand
+    {
+        QString caption;
+        int tag = 0;
+        std::function<void()> handler;
+    };
+
+    PreviewWindow(const PreparedReport& report, const PrintOptions& options, const QList<ExportCommand>& exports,
+                  QWidget* parent = nullptr);
+    ~PreviewWindow() override;
+
+    const PreparedReport& report() const { return m_report; }
+    const PrintOptions& printOptions() const { return m_options; }
+    QPrintPreviewWidget* previewWidget() const { return m_preview; }
+    QMenu* exportMenu() const { return m_exportMenu; }
+    QToolButton* exportButton() const { return m_exportButton; }
+    // The export commands, in the order given; their data is the tag.
+    QList<QAction*> exportActions() const;
+    QAction* printAction() const { return m_print; }
+    QAction* pageSetupAction() const { return m_pageSetup; }
+    int pageCount() const;
+    int currentPage() const;
+
+    // Prints as the print options say (the toolbar's "Печать").
+    bool printReport();
+
+    // Page set-up lays the report out again on the sheet chosen; the command is hidden until this is given.
+    using Relayout = std::function<PreparedReport(const QPageLayout&)>;
+    void setPageSetup(const QPageLayout& current, Relayout relayout);
+    QPageLayout pageLayout() const { return m_pageLayout; }
+    // Lays the report out on this sheet and shows the new pages (the page set-up dialog's OK).
+    void applyPageLayout(const QPageLayout& layout);
+
+private:
+    void paintRequested(QPrinter* printer);
+    void updatePageLabel();
+    void pageSetup();
+
+    PreparedReport m_report;
+    PrintOptions m_options;
+    QPageLayout m_pageLayout;
+    Relayout m_relayout;
+    std::unique_ptr<QPrinter> m_pagePrinter; // the printer the page set-up dialog edits
+    QPrintPreviewWidget* m_preview;
+    QMenu* m_exportMenu;
+    QToolButton* m_exportButton;
+    QAction* m_print;
+    QAction* m_pageSetup;
+    QLabel* m_pageLabel;
+};
+
+} // namespace Reports

@@ -1,0 +1,79 @@
+#include "app/CommandGuard.h"
+#include "app/Mainunit.h"
+#include "db/Database.h"
+#include "db/DbError.h"
+#include "platform/AppContext.h"
+#include "platform/Clock.h"
+#include "platform/Folders.h"
+#include "platform/SettingsStore.h"
+#include "platform/Shell.h"
+#include "platform/gui/QtMessageBoxes.h"
+#include "shell/Startup.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QScreen>
+
+namespace {
+
+// An error that no command handled itself is shown in a box captioned with the application title,
+// and the program goes on.
+class ZelkavoApplication final : public QApplication
+{
+public:
+    ZelkavoApplication(int& argc, char** argv, MessageBoxes& boxes)
+        : QApplication(argc, argv)
+        , m_boxes(boxes)
+    {
+    }
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const DbError& e) {
+            m_boxes.error(activeWindow(), applicationTitle(), e.text());
+        } catch (const std::exception& e) {
+            m_boxes.error(activeWindow(), applicationTitle(), QString::fromLocal8Bit(e.what()));
+        }
+        return false;
+    }
+
+private:
+    MessageBoxes& m_boxes;
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // The command line is not read: the program always finds its database in its own folders.
+    QtMessageBoxes boxes;
+    ZelkavoApplication app(argc, argv, boxes);
+    QApplication::setOrganizationName(QStringLiteral("kovrel"));
+    QApplication::setApplicationName(QStringLiteral("Zelkavo"));
+    // The program speaks Russian; a system left on the neutral C locale gets Russian dates too.
+    if (QLocale().language() == QLocale::C)
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+
+    SystemClock clock;
+    SettingsStore settings;
+    DesktopShell shell;
+    Database db;
+    AppContext ctx;
+    ctx.db = &db;
+    ctx.settings = &settings;
+    ctx.boxes = &boxes;
+    ctx.shell = &shell;
+    ctx.clock = &clock;
+    ctx.folders = Folders::system();
+
+    Startup startup(ctx);
+    if (!startup.run())
+        return 1;
+    // Without a window manager a maximised window keeps its designed size: give it the screen first.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        startup.mainForm()->setGeometry(screen->availableGeometry());
+    startup.mainForm()->showMaximized();
+    return app.exec();
+}

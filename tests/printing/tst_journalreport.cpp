@@ -1,0 +1,459 @@
+// The journal report from the journal window: the template and its band, which acts it lists and in which
+// order, the journal's current act kept, the title and print settings, and the four exports of its preview
+// with their options dialog and save dialog, each file read back by a real reader.
+#include "../app/JournalTestData.h"
+#include "ExportReaders.h"
+#include "ScriptedMessageBoxes.h"
+#include "TestEnvironment.h"
+#include "app/JournalColumns.h"
+#include "app/JournalModel.h"
+#include "app/Mainunit.h"
+#include "db/Database.h"
+#include "db/ResultSet.h"
+#include "platform/AppContext.h"
+#include "platform/Clock.h"
+#include "platform/Printers.h"
+#include "platform/SettingsStore.h"
+#include "platform/Shell.h"
+#include "printing/ActReports.h"
+#include "printing/ExportOptionsDialog.h"
+#include "printing/JournalReport.h"
+#include "reports/view/PreviewWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace Printing;
+using namespace Reports;
+
+namespace {
+
+// Runs answer on the next modal window of type T once it is up (the caller then blocks in exec()).
+template <typename T> std::unique_ptr<QTimer> whenModal(const std::function<void(T*)>& answer)
+{
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(10);
+    QTimer* t = timer.get();
+    QObject::connect(t, &QTimer::timeout, t, [t, answer] {
+        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            t->stop();
+            answer(modal);
+        }
+    });
+    t->start();
+    return timer;
+}
+
+class ListedPrinters final : public Printers
+{
+public:
+    QStringList names() const override { return { QStringLiteral("HP LaserJet"), QStringLiteral("Kyocera") }; }
+    QString defaultName() const override { return QStringLiteral("Kyocera"); }
+};
+
+class RecordingShell final : public Shell
+{
+public:
+    bool openUrl(const QUrl&) override { return true; }
+    bool openFile(const QString& path) override
+    {
+        opened << path;
+        return true;
+    }
+    bool showInFolder(const QString& path) override
+    {
+        shown << path;
+        return true;
+    }
+    QStringList opened;
+    QStringList shown;
+};
+
+const QStringList Patients{ QStringLiteral("Яковлев Яков"),        QStringLiteral("Борисов Борис"),
+                            QStringLiteral("Ёлкина Елена"),        QStringLiteral("Андреев Андрей"),
+                            QStringLiteral("Владимиров Владимир"), QStringLiteral("Григорьев Григорий") };
+
+// The journal window on its own database, with Jurnal.frx in its program folder and six acts, No. 1 to 6.
+class JournalWindow
+{
+public:
+    JournalWindow()
+    {
+        ctx.db = &data.db();
+        ctx.settings = &settings;
+        ctx.boxes = &boxes;
+        ctx.shell = &shell;
+        ctx.clock = &clock;
+        ctx.folders.programFolder = program.path();
+        data.fillOrganisation(QStringLiteral("ГБУЗ «Диспансер»"), QStringLiteral("Энск"), QStringLiteral("Энск"),
+                              QStringLiteral("ЛО-1"));
+        for (int i = 0; i < Patients.size(); ++i)
+            data.addAct(i + 1, QDateTime(QDate(2024, 3, 1 + i), QTime(9 + i, 30)), i % 3, Patients[i]);
+        QFile::copy(qEnvironmentVariable("ZELKAVO_TEMPLATES") + QStringLiteral("/Jurnal.frx"),
+                    QDir(program.path()).filePath(QStringLiteral("Jurnal.frx")));
+    }
+
+    ~JournalWindow() { form.reset(); }
+
+    TMainForm& make()
+    {
+        form = std::make_unique<TMainForm>(ctx);
+        acts = ActReports::attach(ctx, *form, &printers);
+        journal = JournalReport::attach(ctx, *form, acts);
+        form->OpenJournal(true);
+        acts->loadPrintSettings(); // as the first show does
+        return *form;
+    }
+
+    ResultSet& set() { return form->MainADOQuery(); }
+    qint64 currentId() { return set().fieldValue(QStringLiteral("ID")).toLongLong(); }
+
+    // The act numbers the report lists, in its order.
+    static QStringList numbers(const PreparedReport& report)
+    {
+        QStringList found;
+        for (const PreparedPage& page : report.pages)
+            for (const PreparedItem& item : page.items)
+                if (item.kind == PreparedItem::Kind::Text && item.objectName == QLatin1String("Cell1"))
+                    found << item.text;
+        return found;
+    }
+    // The act numbers of the journal's rows, in the order shown.
+    QStringList shownNumbers(const QList<int>& rows = {})
+    {
+        QStringList found;
+        for (int r = 0; r < set().rowCount(); ++r)
+            if (rows.isEmpty() || rows.contains(r))
+                found << set().value(r, QStringLiteral("Number")).toString();
+        return found;
+    }
+
+    QTemporaryDir program;
+    JournalTestData data;
+    SettingsStore settings;
+    ScriptedMessageBoxes boxes;
+    RecordingShell shell;
+    FixedClock clock{ QDateTime(QDate(2024, 3, 14), QTime(12, 0)) };
+    ListedPrinters printers;
+    AppContext ctx;
+    std::unique_ptr<TMainForm> form;
+    std::shared_ptr<ActReports> acts;
+    std::shared_ptr<JournalReport> journal;
+};
+
+} // namespace
+
+class TestJournalReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestEnvironment::setUp(); }
+    void init() { TestEnvironment::clearSettings(); }
+
+    void brokenTemplate_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << QByteArray() << QStringLiteral("Ошибка загрузки формы журнала!\n");
+        QTest::newRow("damaged") << QByteArray("<TfrxReport") << QStringLiteral("Ошибка загрузки формы журнала!\n");
+        QTest::newRow("without the band")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"4.15\">"
+                          "<TfrxReportPage Name=\"Page1\"><TfrxMasterData Name=\"OtherData\" Height=\"20\"/>"
+                          "</TfrxReportPage></TfrxReport>")
+            << QStringLiteral("Ошибка структуры формы журнала!\n");
+    }
+    void brokenTemplate()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        JournalWindow j;
+        const QString path = QDir(j.program.path()).filePath(QStringLiteral("Jurnal.frx"));
+        QFile::remove(path);
+        if (!content.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        TMainForm& form = j.make();
+        j.set().setCurrentRow(2);
+        j.boxes.expect(MessageBoxes::Ok, message);
+        bool previewed = false;
+        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+            previewed = true;
+            w->reject();
+        });
+        form.NJurnalPrintClick();
+        QCOMPARE(j.boxes.pending(), 0);
+        const MessageBoxes::Request& box = j.boxes.asked().front();
+        QCOMPARE(box.text, message);
+        QCOMPARE(box.caption, QStringLiteral("Ошибка"));
+        QCOMPARE(box.icon, MessageBoxes::Icon::Error);
+        QVERIFY(!previewed);
+        QCOMPARE(j.set().currentRow(), 2);
+        QVERIFY(!j.set().controlsDisabled());
+    }
+
+    // Without ticked rows every act is listed in the journal's order (here sorted by the person's name);
+    // with three ticked, exactly those, in the order shown, each once. Either way the journal is still
+    // while the report is open and shows the same act afterwards.
+    void listedActs_data()
+    {
+        QTest::addColumn<QList<int>>("ticked");
+        QTest::newRow("none ticked") << QList<int>();
+        QTest::newRow("three ticked") << QList<int>{ 4, 0, 2 };
+    }
+    void listedActs()
+    {
+        QFETCH(QList<int>, ticked);
+        JournalWindow j;
+        TMainForm& form = j.make();
+        form.MainDBGridEhTitleClick(Journal::PatientColumn, false);
+        QCOMPARE(j.set().sortKeys().size(), 1);
+        QVERIFY(j.shownNumbers()
+                != (QStringList{ QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                                 QStringLiteral("5"), QStringLiteral("6") }));
+        for (const int row : ticked)
+            form.journalModel().setSelected(row, true);
+        j.set().setCurrentRow(3);
+        const qint64 current = j.currentId();
+
+        QStringList listed, relaid;
+        bool frozen = false;
+        bool pageSetup = false;
+        qreal relaidWidth = 0;
+        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+            listed = JournalWindow::numbers(w->report());
+            frozen = j.set().controlsDisabled();
+            // Page set-up lays the same rows out again on the chosen sheet.
+            pageSetup = w->pageSetupAction()->isVisible();
+            w->applyPageLayout(QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                                           QPageLayout::Millimeter));
+            relaid = JournalWindow::numbers(w->report());
+            relaidWidth = w->report().pages.front().widthMm;
+            w->reject();
+        });
+        form.NJurnalPrintClick();
+        QCOMPARE(listed, j.shownNumbers(ticked));
+        QVERIFY(pageSetup);
+        QCOMPARE(relaid, listed);
+        QCOMPARE(qRound(relaidWidth), 148);
+        QVERIFY(frozen);
+        QVERIFY(!j.set().controlsDisabled());
+        QCOMPARE(j.currentId(), current);
+        QCOMPARE(j.set().currentRow(), 3);
+        QCOMPARE(j.boxes.asked().size(), 0);
+
+        // The act report afterwards still covers the current act only.
+        QStringList actTitle;
+        const auto act = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+            actTitle << w->windowTitle();
+            w->reject();
+        });
+        QFile form3(QDir(j.program.path()).filePath(QStringLiteral("Акт.fr3")));
+        QVERIFY(form3.open(QIODevice::WriteOnly));
+        form3.write(
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"4.15\"><TfrxReportPage "
+            "Name=\"Page1\"><TfrxMasterData Name=\"D\" Height=\"20\" DataSetName=\"frxMainDBDataset\">"
+            "<TfrxMemoView Name=\"N\" Width=\"100\" Height=\"20\" Text=\"[frxMainDBDataset.&#34;Number&#34;]\"/>"
+            "</TfrxMasterData></TfrxReportPage></TfrxReport>");
+        form3.close();
+        form.NPreviewClick();
+        QCOMPARE(actTitle.size(), 1);
+        QVERIFY(actTitle.front().startsWith(QStringLiteral("Акт ")
+                                            + j.set().fieldValue(QStringLiteral("Number")).toString()));
+    }
+
+    // The title carries the day; the print options are the main window's copy, not re-read.
+    void titleAndPrintSettings()
+    {
+        JournalWindow j;
+        j.data.db().exec(QStringLiteral("UPDATE Setup SET Copies=3, PrinterIndex=0, PrintProperty=1"));
+        TMainForm& form = j.make();
+        // Changed in the settings after the window was shown: the journal keeps the earlier ones.
+        j.data.db().exec(QStringLiteral("UPDATE Setup SET Copies=5, PrinterIndex=1, PrintProperty=0"));
+        QString title;
+        PrintOptions options;
+        QStringList exports;
+        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+            title = w->windowTitle();
+            options = w->printOptions();
+            for (QAction* a : w->exportActions())
+                exports << a->text();
+            w->reject();
+        });
+        form.NJurnalPrintClick();
+        QCOMPARE(title, QStringLiteral("Журнал актов медицинского освидетельствования от 14.03.2024"));
+        QCOMPARE(options.printerName, QStringLiteral("HP LaserJet"));
+        QCOMPARE(options.copies, 3);
+        QVERIFY(options.showDialog);
+        QCOMPARE(exports,
+                 (QStringList{ QStringLiteral("Документ PDF"), QStringLiteral("Документ Word (табличный)"),
+                               QStringLiteral("Документ HTML (табличный)"), QStringLiteral("Таблица Excel (XLS)") }));
+        QVERIFY(!j.journal->previewWindow());
+    }
+
+    // Each export: the options dialog (open afterwards as the settings say, changeable), then the save
+    // dialog in the last export folder with the day's name; the folder itself is not changed.
+    void exportFromThePreview_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("openAfter");
+        QTest::newRow("PDF") << int(ExportFormat::Pdf) << QStringLiteral("Журнал от 14.03.2024.pdf") << false;
+        QTest::newRow("RTF") << int(ExportFormat::Rtf) << QStringLiteral("Журнал от 14.03.2024.rtf") << true;
+        QTest::newRow("HTML") << int(ExportFormat::Html) << QStringLiteral("Журнал от 14.03.2024.html") << false;
+        QTest::newRow("XLS") << int(ExportFormat::Xls) << QStringLiteral("Журнал от 14.03.2024.xls") << true;
+    }
+    void exportFromThePreview()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, fileName);
+        QFETCH(bool, openAfter);
+        JournalWindow j;
+        j.data.db().exec(QStringLiteral("UPDATE Setup SET AfterExport=1"));
+        QTemporaryDir out;
+        j.settings.setExportPath(out.path());
+        TMainForm& form = j.make();
+
+        bool flagShown = false;
+        QString startedIn;
+        QString offered;
+        const QString path = QDir(out.path()).filePath(fileName);
+        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+            const auto options = whenModal<ExportOptionsDialog>([&](ExportOptionsDialog* d) {
+                auto* open = d->findChild<QCheckBox*>(QStringLiteral("OpenAfterExportCheckBox"));
+                flagShown = open && open->isChecked();
+                if (open)
+                    open->setChecked(openAfter);
+                d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            });
+            const auto saver = whenModal<QFileDialog>([&](QFileDialog* s) {
+                startedIn = s->directory().absolutePath();
+                offered = s->selectedFiles().value(0);
+                s->selectFile(path);
+                static_cast<QDialog*>(s)->accept();
+            });
+            w->exportActions().value(format)->trigger();
+            w->reject();
+        });
+        form.NJurnalPrintClick();
+        QVERIFY(flagShown);
+        QCOMPARE(startedIn, QDir(out.path()).absolutePath());
+        QCOMPARE(QFileInfo(offered).fileName(), fileName);
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        QCOMPARE(j.settings.exportPath(), out.path());
+        QCOMPARE(j.shell.opened, openAfter ? QStringList{ path } : QStringList());
+        QVERIFY(j.shell.shown.isEmpty());
+
+        // Every act, in the journal's order, with Cyrillic intact.
+        QString text;
+        switch (ExportFormat(format)) {
+        case ExportFormat::Pdf:
+            if (!ExportReaders::hasPoppler())
+                QSKIP("poppler-utils are not installed (scripts/install-deps.sh installs them)");
+            text = ExportReaders::run(QStringLiteral("pdftotext"), { path, QStringLiteral("-") });
+            break;
+        case ExportFormat::Rtf:
+            if (!ExportReaders::hasLibreOffice())
+                QSKIP("LibreOffice is not installed (scripts/install-deps.sh installs it)");
+            text = ExportReaders::textsByLibreOffice({ path }).value(0);
+            break;
+        case ExportFormat::Html:
+            text = ExportReaders::htmlTexts(path).join(QLatin1Char('\n'));
+            break;
+        case ExportFormat::Xls: {
+            if (!ExportReaders::hasXlrd())
+                QSKIP("python3-xlrd is not installed (scripts/install-deps.sh installs it)");
+            const QJsonArray rows
+                = ExportReaders::xlsSheets(path)[0].toObject().value(QStringLiteral("rows")).toArray();
+            QCOMPARE(rows.size(), 1 + Patients.size());
+            QCOMPARE(rows[0].toArray()[0].toObject().value(QStringLiteral("value")).toString(),
+                     QStringLiteral("Номер акта"));
+            for (int r = 1; r < rows.size(); ++r) {
+                const QJsonArray row = rows[r].toArray();
+                QCOMPARE(row[0].toObject().value(QStringLiteral("type")).toString(), QStringLiteral("number"));
+                QCOMPARE(row[0].toObject().value(QStringLiteral("value")).toInt(), r);
+                QCOMPARE(row[1].toObject().value(QStringLiteral("type")).toString(), QStringLiteral("date"));
+                QCOMPARE(row[1].toObject().value(QStringLiteral("value")).toString(),
+                         QStringLiteral("2024-03-%1T%2:30:00")
+                             .arg(r, 2, 10, QLatin1Char('0'))
+                             .arg(8 + r, 2, 10, QLatin1Char('0')));
+                QVERIFY(row[3].toObject().value(QStringLiteral("value")).toString().startsWith(Patients[r - 1]));
+            }
+            text = Patients.join(QLatin1Char('\n'));
+            break;
+        }
+        }
+        int at = 0;
+        for (const QString& patient : Patients) {
+            const int found = int(text.indexOf(patient, at));
+            QVERIFY2(found >= 0, qPrintable(patient + QStringLiteral(" not in order in:\n") + text));
+            at = found;
+        }
+    }
+
+    void cancelledOptionsWriteNothing()
+    {
+        JournalWindow j;
+        QTemporaryDir out;
+        j.settings.setExportPath(out.path());
+        TMainForm& form = j.make();
+        bool saveAsked = false;
+        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+            const auto saver = whenModal<QFileDialog>([&](QFileDialog* s) {
+                saveAsked = true;
+                s->reject();
+            });
+            const auto options = whenModal<ExportOptionsDialog>([](ExportOptionsDialog* d) { d->reject(); });
+            w->exportActions().value(int(ExportFormat::Xls))->trigger();
+            w->reject();
+        });
+        form.NJurnalPrintClick();
+        QVERIFY(!saveAsked);
+        QVERIFY(QDir(out.path()).entryList(QDir::Files).isEmpty());
+        QVERIFY(j.shell.opened.isEmpty());
+    }
+
+    void pageRanges_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("pages");
+        QTest::newRow("one") << QStringLiteral("2") << QList<int>{ 1 };
+        QTest::newRow("range and page") << QStringLiteral("1-3, 5") << QList<int>{ 0, 1, 2, 4 };
+        QTest::newRow("overlapping") << QStringLiteral("2-3,3,1") << QList<int>{ 0, 1, 2 };
+        QTest::newRow("beyond the last") << QStringLiteral("4-6") << QList<int>();
+        QTest::newRow("backwards") << QStringLiteral("3-1") << QList<int>();
+        QTest::newRow("not a number") << QStringLiteral("один") << QList<int>();
+        QTest::newRow("zero") << QStringLiteral("0") << QList<int>();
+    }
+    void pageRanges()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, pages);
+        QCOMPARE(ExportOptionsDialog::parsePageRange(text, 5), pages);
+        ExportOptionsDialog d(QStringLiteral("Документ PDF"), 5, false);
+        d.findChild<QRadioButton*>(QStringLiteral("PageRangeRadioButton"))->setChecked(true);
+        d.findChild<QLineEdit*>(QStringLiteral("PageRangeEdit"))->setText(text);
+        QCOMPARE(d.pages(), pages);
+        QCOMPARE(d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled(), !pages.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestJournalReport)
+#include "tst_journalreport.moc"

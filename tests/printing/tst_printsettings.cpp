@@ -1,0 +1,150 @@
+// The print settings of the settings row and the rules around them, without windows.
+#include "TestDatabase.h"
+#include "TestEnvironment.h"
+#include "db/Database.h"
+#include "platform/Printers.h"
+#include "printing/PrintSettings.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Printing;
+
+namespace {
+
+class ListedPrinters final : public Printers
+{
+public:
+    ListedPrinters(const QStringList& names, const QString& defaultName)
+        : m_names(names)
+        , m_default(defaultName)
+    {
+    }
+    QStringList names() const override { return m_names; }
+    QString defaultName() const override { return m_default; }
+
+private:
+    QStringList m_names;
+    QString m_default;
+};
+
+} // namespace
+
+class TestPrintSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The settings are read from an SQLite file and from the PostgreSQL server alike.
+    void initTestCase_data() { TestDb::addEngines(); }
+    void initTestCase() { TestEnvironment::setUp(); }
+    void init() { TestDb::fetchGlobalEngine(); }
+
+    void templateFileName_data()
+    {
+        QTest::addColumn<QString>("reportName");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("no extension") << QStringLiteral("Акт1") << QStringLiteral("Акт1.fr3");
+        QTest::newRow("own extension") << QStringLiteral("Акт1.fr3") << QStringLiteral("Акт1.fr3");
+        QTest::newRow("other extension") << QStringLiteral("Акт1.frx") << QStringLiteral("Акт1.fr3");
+        QTest::newRow("last dot only") << QStringLiteral("Акт.2024.doc") << QStringLiteral("Акт.2024.fr3");
+        QTest::newRow("dot in a folder") << QStringLiteral("формы.old/Акт") << QStringLiteral("формы.old/Акт.fr3");
+        QTest::newRow("dot in a Windows folder")
+            << QStringLiteral("формы.old\\Акт") << QStringLiteral("формы.old\\Акт.fr3");
+        QTest::newRow("empty") << QString() << QStringLiteral(".fr3");
+    }
+    void templateFileName()
+    {
+        QFETCH(QString, reportName);
+        QFETCH(QString, file);
+        QCOMPARE(PrintSettings::templateFileName(reportName), file);
+    }
+
+    void printerAt_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("defaultName");
+        QTest::addColumn<QString>("printer");
+        const QStringList three{ QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") };
+        QTest::newRow("first") << 0 << three << QStringLiteral("B") << QStringLiteral("A");
+        QTest::newRow("last") << 2 << three << QStringLiteral("B") << QStringLiteral("C");
+        QTest::newRow("equal to the count") << 3 << three << QStringLiteral("B") << QStringLiteral("B");
+        QTest::newRow("far beyond") << 40 << three << QStringLiteral("C") << QStringLiteral("C");
+        QTest::newRow("negative") << -1 << three << QStringLiteral("B") << QStringLiteral("B");
+        QTest::newRow("default not listed") << 5 << three << QStringLiteral("X") << QStringLiteral("A");
+        QTest::newRow("no default") << -1 << three << QString() << QStringLiteral("A");
+        QTest::newRow("no printer") << 0 << QStringList() << QString() << QString();
+        QTest::newRow("no printer, out of range") << -1 << QStringList() << QStringLiteral("B") << QString();
+    }
+    void printerAt()
+    {
+        QFETCH(int, index);
+        QFETCH(QStringList, names);
+        QFETCH(QString, defaultName);
+        QFETCH(QString, printer);
+        QCOMPARE(PrintSettings::printerAt(index, names, defaultName), printer);
+    }
+
+    void exportTagOfCaption_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("tag");
+        QTest::newRow("pdf") << QStringLiteral("Документ PDF") << 1;
+        QTest::newRow("word") << QStringLiteral("Документ Word (табличный)") << 2;
+        QTest::newRow("html") << QStringLiteral("Документ HTML (табличный)") << 3;
+        QTest::newRow("any case") << QStringLiteral("в pdf") << 1;
+        QTest::newRow("pdf before word") << QStringLiteral("Word в Pdf") << 1;
+        QTest::newRow("excel") << QStringLiteral("Таблица Excel") << 0;
+        QTest::newRow("empty") << QString() << 0;
+    }
+    void exportTagOfCaption()
+    {
+        QFETCH(QString, caption);
+        QFETCH(int, tag);
+        QCOMPARE(Printing::exportTagOfCaption(caption), tag);
+    }
+
+    void readFromTheSettingsRow_data()
+    {
+        QTest::addColumn<int>("printerIndex");
+        QTest::addColumn<int>("afterExport");
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<bool>("openAfterExport");
+        QTest::newRow("second printer, show folder") << 1 << 0 << QStringLiteral("Kyocera") << false;
+        QTest::newRow("out of range, open file") << 3 << 1 << QStringLiteral("PDF") << true;
+        QTest::newRow("any non-zero opens") << 0 << 7 << QStringLiteral("HP") << true;
+    }
+    void readFromTheSettingsRow()
+    {
+        QFETCH(int, printerIndex);
+        QFETCH(int, afterExport);
+        QFETCH(QString, printer);
+        QFETCH(bool, openAfterExport);
+
+        TestDb::Fresh fresh;
+        QVERIFY(fresh.create());
+        Database db(QStringLiteral("print-settings"));
+        QVERIFY(fresh.open(db));
+        db.exec(QStringLiteral("UPDATE Setup SET Name=?, Address=?, License=?, ReportName=?, Copies=?, PrintProperty=?,"
+                               " PrinterIndex=?, AfterExport=?"),
+                { QStringLiteral("ГБУЗ «ОНД»"), QStringLiteral("г. Энск"), QStringLiteral("ЛО-1 от 'вчера'"),
+                  QStringLiteral("Акт2.frx"), 3, 1, printerIndex, afterExport });
+
+        const ListedPrinters printers({ QStringLiteral("HP"), QStringLiteral("Kyocera"), QStringLiteral("PDF") },
+                                      QStringLiteral("PDF"));
+        const PrintSettings s = PrintSettings::read(db, printers);
+        QCOMPARE(s.name, QStringLiteral("ГБУЗ «ОНД»"));
+        QCOMPARE(s.address, QStringLiteral("г. Энск"));
+        QCOMPARE(s.license, QStringLiteral("ЛО-1 от 'вчера'"));
+        QCOMPARE(s.templateFile, QStringLiteral("Акт2.fr3"));
+        QCOMPARE(s.copies, 3);
+        QVERIFY(s.showPrintDialog);
+        QCOMPARE(s.printerName, printer);
+        QCOMPARE(s.openAfterExport, openAfterExport);
+        db.close();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPrintSettings)
+#include "tst_printsettings.moc"
