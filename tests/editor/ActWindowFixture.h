@@ -2,6 +2,7 @@
 
 // The act window's test bench: a journal on its own database file with workers and conclusions, the
 // findings of an act, and helpers that type, look up controls and answer modal windows.
+#include "ModalRunner.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
@@ -88,22 +89,6 @@ inline const QString SecondFull = QStringLiteral(
     "13:00, Lion Alcolmeter SD-400 №071234D, дата поверки: 01.02.2024, погрешность: 0,05 мг/л, результат: 0,00 мг/л");
 inline const QString SecondShort = QStringLiteral("13:00, Lion Alcolmeter SD-400 №071234D, 0,00 мг/л");
 inline const QString Serial = QStringLiteral("071234D");
-
-// Runs answer on the next modal window once it is up (the caller then blocks in exec()). A window that
-// never comes is reported by the watchdog of the caller's own test.
-inline void whenModal(const std::function<void(QWidget*)>& answer)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(modal);
-        }
-    });
-    timer->start();
-}
 
 // Closes any modal window that stays open for long, so a test fails instead of hanging.
 class ModalWatchdog
