@@ -178,7 +178,6 @@ public:
     {
         if (!fresh.create())
             return;
-        path = fresh.target();
         db = std::make_unique<Database>(QStringLiteral("editform-%1").arg(++connectionCounter));
         if (!fresh.open(*db))
             return;
@@ -188,7 +187,7 @@ public:
         if (withDirectories) {
             addMedic(QStringLiteral("Петров П. П."), QStringLiteral("фельдшер"), QStringLiteral("наркология"),
                      QStringLiteral("ГБУЗ МНПЦН"), QDate(2020, 1, 15));
-            defaultMedic
+            const qint64 defaultMedic
                 = addMedic(QStringLiteral("Сидорова А. А."), QStringLiteral("врач психиатр-нарколог"),
                            QStringLiteral("психиатрия-наркология"), QStringLiteral("ГБУЗ МНПЦН"), QDate(2021, 6, 30));
             db->exec(QStringLiteral("UPDATE Setup SET DefaultMedic=?"), { defaultMedic });
@@ -306,14 +305,12 @@ public:
     }
 
     TestDb::Fresh fresh;
-    QString path; // the database file, or the server's connection parameters
     std::unique_ptr<Database> db;
     SettingsStore settings;
     ScriptedMessageBoxes boxes;
     FixedClock clock{ Started };
     AppContext ctx;
     std::unique_ptr<TMainForm> form;
-    qint64 defaultMedic = -1;
     int prints = 0;
     int previews = 0;
     qint64 printedId = 0;
