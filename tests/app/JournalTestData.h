@@ -18,7 +18,6 @@ public:
     ~JournalTestData();
 
     Database& db() { return *m_db; }
-    QString path() const { return m_fresh.target(); }
 
     struct Act
     {

@@ -1,4 +1,5 @@
 #include "JournalTestData.h"
+#include "ModalRunner.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestEnvironment.h"
 #include "about/Abautunit.h"
@@ -28,7 +29,6 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -48,21 +48,6 @@ QStringList strings(std::initializer_list<const char*> items)
     for (const char* item : items)
         list << QString::fromUtf8(item);
     return list;
-}
-
-// Runs answer on the next modal window once it is up (the caller then blocks in exec()).
-void whenModal(const std::function<void(QWidget*)>& answer)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(modal);
-        }
-    });
-    timer->start();
 }
 
 // A journal window on its own database, with the later windows replaced by recorders.

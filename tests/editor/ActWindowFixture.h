@@ -2,6 +2,7 @@
 
 // The act window's test bench: a journal on its own database file with workers and conclusions, the
 // findings of an act, and helpers that type, look up controls and answer modal windows.
+#include "ModalRunner.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
@@ -88,22 +89,6 @@ inline const QString SecondFull = QStringLiteral(
     "13:00, Lion Alcolmeter SD-400 №071234D, дата поверки: 01.02.2024, погрешность: 0,05 мг/л, результат: 0,00 мг/л");
 inline const QString SecondShort = QStringLiteral("13:00, Lion Alcolmeter SD-400 №071234D, 0,00 мг/л");
 inline const QString Serial = QStringLiteral("071234D");
-
-// Runs answer on the next modal window once it is up (the caller then blocks in exec()). A window that
-// never comes is reported by the watchdog of the caller's own test.
-inline void whenModal(const std::function<void(QWidget*)>& answer)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(modal);
-        }
-    });
-    timer->start();
-}
 
 // Closes any modal window that stays open for long, so a test fails instead of hanging.
 class ModalWatchdog
@@ -193,7 +178,6 @@ public:
     {
         if (!fresh.create())
             return;
-        path = fresh.target();
         db = std::make_unique<Database>(QStringLiteral("editform-%1").arg(++connectionCounter));
         if (!fresh.open(*db))
             return;
@@ -203,7 +187,7 @@ public:
         if (withDirectories) {
             addMedic(QStringLiteral("Петров П. П."), QStringLiteral("фельдшер"), QStringLiteral("наркология"),
                      QStringLiteral("ГБУЗ МНПЦН"), QDate(2020, 1, 15));
-            defaultMedic
+            const qint64 defaultMedic
                 = addMedic(QStringLiteral("Сидорова А. А."), QStringLiteral("врач психиатр-нарколог"),
                            QStringLiteral("психиатрия-наркология"), QStringLiteral("ГБУЗ МНПЦН"), QDate(2021, 6, 30));
             db->exec(QStringLiteral("UPDATE Setup SET DefaultMedic=?"), { defaultMedic });
@@ -321,14 +305,12 @@ public:
     }
 
     TestDb::Fresh fresh;
-    QString path; // the database file, or the server's connection parameters
     std::unique_ptr<Database> db;
     SettingsStore settings;
     ScriptedMessageBoxes boxes;
     FixedClock clock{ Started };
     AppContext ctx;
     std::unique_ptr<TMainForm> form;
-    qint64 defaultMedic = -1;
     int prints = 0;
     int previews = 0;
     qint64 printedId = 0;

@@ -3,8 +3,8 @@
 // open, the wait display with its colours and the raise of the window, and a new act from its first
 // keystroke to a finished save.
 #include "ActWindowFixture.h"
+#include "ModalRunner.h"
 #include "device/BreathPrintout.h"
-#include "device/ModalRunner.h"
 #include "device/PseudoTerminal.h"
 #include "device/Rejectinfounit.h"
 #include "device/SerialLine.h"

@@ -2,6 +2,7 @@
 // (finished and postponed), reopening, the close questions, the number dialog, the autocomplete lists,
 // the keyboard rules, and saves that fail.
 #include "ActWindowFixture.h"
+#include "ModalRunner.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestEnvironment.h"
 #include "app/CommandGuard.h"
@@ -9,7 +10,6 @@
 #include "db/Database.h"
 #include "db/Query.h"
 #include "db/Schema.h"
-#include "device/ModalRunner.h"
 #include "editor/Editunit.h"
 #include "editor/HistoryLists.h"
 #include "platform/AppContext.h"

@@ -1,6 +1,6 @@
 // The list editor of an autocomplete list: Save only after a change, the clean-up on Save, Enter making
 // new lines, and the question when it is closed with unsaved changes.
-#include "DialogRunner.h"
+#include "ModalRunner.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestEnvironment.h"
 #include "editor/Historyunit.h"
@@ -103,7 +103,7 @@ void TestHistoryUnit::windowShape()
 
     QPoint centre;
     QWidget* focused = nullptr;
-    const int result = execWhile(form, [&] {
+    const int result = runModal(form, [&] {
         centre = form.frameGeometry().center();
         focused = form.focusWidget();
         QTest::keyClick(memo, Qt::Key_Escape);
@@ -130,7 +130,7 @@ void TestHistoryUnit::saveEnabledByChangeOnly()
 
     bool enabledAtOpen = true;
     bool modifiedAtOpen = true;
-    const int result = execWhile(form, [&] {
+    const int result = runModal(form, [&] {
         enabledAtOpen = save->isEnabled();
         modifiedAtOpen = form.isModified();
         // A click on the disabled button does nothing.
@@ -179,7 +179,7 @@ void TestHistoryUnit::saveCleansText()
     auto* save = child<QPushButton>(form, "SaveButton");
     QVERIFY(memo && save);
 
-    const int result = execWhile(form, [&] {
+    const int result = runModal(form, [&] {
         memo->selectAll();
         memo->insertPlainText(text);
         QTest::mouseClick(save, Qt::LeftButton);
@@ -199,7 +199,7 @@ void TestHistoryUnit::enterMakesNewLine()
     QVERIFY(memo && save);
 
     bool openAfterEnter = false;
-    const int result = execWhile(form, [&] {
+    const int result = runModal(form, [&] {
         memo->moveCursor(QTextCursor::End);
         QTest::keyClick(memo, Qt::Key_Return);
         QTest::keyClicks(memo, QStringLiteral("second"));
@@ -253,7 +253,7 @@ void TestHistoryUnit::closingWithChangesAsks()
         m_boxes.expect(MessageBoxes::No); // the second attempt ends the test
 
     bool openAfterFirstAttempt = false;
-    const int result = execWhile(form, [&] {
+    const int result = runModal(form, [&] {
         memo->setPlainText(edited.join(QLatin1Char('\n')));
         closeTheWay();
         openAfterFirstAttempt = form.isVisible();
@@ -293,7 +293,7 @@ void TestHistoryUnit::closingUnchangedAsksNothing()
     auto* cancel = child<QPushButton>(form, "CancelButton");
     QVERIFY(memo && cancel);
 
-    const int result = execWhile(form, [&] {
+    const int result = runModal(form, [&] {
         if (way == QLatin1String("Esc"))
             QTest::keyClick(memo, Qt::Key_Escape);
         else if (way == QLatin1String("Отмена"))

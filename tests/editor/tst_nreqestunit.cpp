@@ -1,6 +1,6 @@
 // The number dialog as the act window uses it: pre-filled with the act's number, digits only, Enter
 // confirms and Esc cancels.
-#include "DialogRunner.h"
+#include "ModalRunner.h"
 #include "TestEnvironment.h"
 #include "editor/Nreqestunit.h"
 
@@ -93,7 +93,7 @@ void TestNReqestUnit::centredOnActWindow()
     TNReqestForm form(&actWindow, QStringLiteral("Иванов"), QStringLiteral("57"));
 
     QPoint centre;
-    const int result = execWhile(form, [&] {
+    const int result = runModal(form, [&] {
         centre = form.frameGeometry().center();
         form.reject();
     });
@@ -168,7 +168,7 @@ void TestNReqestUnit::keysCloseDialog()
     auto* edit = child<QLineEdit>(form, "NumberEdit");
     QVERIFY(edit);
 
-    const int closedWith = execWhile(form, [&] {
+    const int closedWith = runModal(form, [&] {
         QTest::keyClicks(edit, QStringLiteral("120"));
         QTest::keyClick(edit, Qt::Key(key));
     });
@@ -199,7 +199,7 @@ void TestNReqestUnit::buttonsCloseDialog()
     auto* pressed = form.findChild<QPushButton*>(button);
     QVERIFY(check && pressed);
 
-    const int closedWith = execWhile(form, [&] {
+    const int closedWith = runModal(form, [&] {
         if (clearCheck)
             QTest::mouseClick(check, Qt::LeftButton);
         QTest::mouseClick(pressed, Qt::LeftButton);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "../device/ModalRunner.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"

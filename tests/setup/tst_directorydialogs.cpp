@@ -1,6 +1,6 @@
 // The worker and conclusion dialogs: their controls, the "Сохранить" rule, the question on close and the
 // state list drawn by the dialog itself.
-#include "../device/ModalRunner.h"
+#include "ModalRunner.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestEnvironment.h"
 #include "setup/Medicinfounit.h"
@@ -15,9 +15,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
-
-#include <functional>
 
 namespace {
 
@@ -32,17 +29,6 @@ namespace {
     for (const char* t : texts)
         list << QString::fromUtf8(t);
     return list;
-}
-
-constexpr int WatchdogResult = 99;
-
-// Shows a dialog modally and runs whileOpen inside; a dialog still open after 20 seconds is closed.
-int execWhile(QDialog& dialog, const std::function<void()>& whileOpen)
-{
-    QObject guard;
-    QTimer::singleShot(0, &guard, whileOpen);
-    QTimer::singleShot(20000, &guard, [&dialog] { dialog.QDialog::done(WatchdogResult); });
-    return dialog.exec();
 }
 
 template <typename T> T* child(QWidget& form, const char* name)
@@ -115,7 +101,7 @@ void TestDirectoryDialogs::medicShape()
     QCOMPARE(child<QPushButton>(form, "SaveButton")->text(), QStringLiteral("Сохранить"));
 
     QStringList order;
-    execWhile(form, [&] {
+    runModal(form, [&] {
         child<QLineEdit>(form, "NameEdit")
             ->setText(QStringLiteral("Петров")); // "Сохранить" takes the focus once enabled
         order = tabOrder(form, "NameEdit", 7);
@@ -152,7 +138,7 @@ void TestDirectoryDialogs::medicSaveNeedsAName()
                     QDate(2023, 3, 31) });
     bool changedAtShow = true, enabledAtShow = true, changed = false, saveEnabled = !enabled;
     QString selected;
-    execWhile(form, [&] {
+    runModal(form, [&] {
         changedAtShow = form.changed();
         enabledAtShow = child<QPushButton>(form, "SaveButton")->isEnabled();
         selected = child<QLineEdit>(form, "NameEdit")->selectedText();
@@ -199,7 +185,7 @@ void TestDirectoryDialogs::medicClose()
     form.setMedic({ QStringLiteral("Петров"), QStringLiteral("Врач"), QStringLiteral("врач"), QStringLiteral("ГБУЗ"),
                     QDate(2020, 5, 6) });
     bool stayed = false;
-    const int closed = execWhile(form, [&] {
+    const int closed = runModal(form, [&] {
         if (change) {
             child<QLineEdit>(form, "PositionEdit")->setText(QStringLiteral("Заведующий"));
             boxes.expect(MessageBoxes::Cancel, QStringLiteral("Сохранить изменения?"));
@@ -227,21 +213,21 @@ void TestDirectoryDialogs::medicIsFilledAnewEachTime()
     ScriptedMessageBoxes boxes;
     TMedicInfoForm form(boxes);
     form.setMedic({ QString(), QString(), QString(), QString(), QDate(2023, 3, 31) });
-    QCOMPARE(execWhile(form,
-                       [&] {
-                           child<QLineEdit>(form, "NameEdit")->setText(QStringLiteral("Иванова"));
-                           child<QComboBox>(form, "SpecialityComboBox")->setEditText(QStringLiteral("нарколог"));
-                           child<QPushButton>(form, "SaveButton")->click();
-                       }),
+    QCOMPARE(runModal(form,
+                      [&] {
+                          child<QLineEdit>(form, "NameEdit")->setText(QStringLiteral("Иванова"));
+                          child<QComboBox>(form, "SpecialityComboBox")->setEditText(QStringLiteral("нарколог"));
+                          child<QPushButton>(form, "SaveButton")->click();
+                      }),
              int(QDialog::Accepted));
     QCOMPARE(form.medic().speciality, QStringLiteral("нарколог"));
     form.setMedic({ QString(), QString(), QString(), QString(), QDate(2023, 3, 31) });
     bool enabled = true;
-    QCOMPARE(execWhile(form,
-                       [&] {
-                           enabled = child<QPushButton>(form, "SaveButton")->isEnabled();
-                           QTest::keyClick(&form, Qt::Key_Escape);
-                       }),
+    QCOMPARE(runModal(form,
+                      [&] {
+                          enabled = child<QPushButton>(form, "SaveButton")->isEnabled();
+                          QTest::keyClick(&form, Qt::Key_Escape);
+                      }),
              int(QDialog::Rejected));
     QVERIFY(!enabled);
     QCOMPARE(form.medic().name, QString());
@@ -262,7 +248,7 @@ void TestDirectoryDialogs::resultsShape()
     QCOMPARE(states->itemText(1), QStringLiteral("Опьянение"));
     QCOMPARE(states->itemText(2), QStringLiteral("Отказ "));
     QStringList order;
-    execWhile(form, [&] {
+    runModal(form, [&] {
         child<QLineEdit>(form, "ResultEdit")->setText(QStringLiteral("Трезв"));
         order = tabOrder(form, "ResultEdit", 4);
         boxes.expect(MessageBoxes::No);
@@ -281,7 +267,7 @@ void TestDirectoryDialogs::resultsStates()
     form.setResult(QStringLiteral("Отказ от освидетельствования"), 2);
     QCOMPARE(form.resultState(), 2);
     bool enabled = false;
-    const int result = execWhile(form, [&] {
+    const int result = runModal(form, [&] {
         child<QComboBox>(form, "ResultValComboBox")->setCurrentIndex(0);
         enabled = child<QPushButton>(form, "SaveButton")->isEnabled();
         boxes.expect(MessageBoxes::Yes, QStringLiteral("Сохранить изменения?"));
@@ -309,7 +295,7 @@ void TestDirectoryDialogs::resultsClose()
     ScriptedMessageBoxes boxes;
     TResultsForm form(boxes);
     form.setResult(QStringLiteral("Трезв"), 0);
-    const int result = execWhile(form, [&] {
+    const int result = runModal(form, [&] {
         if (!text.isNull())
             child<QLineEdit>(form, "ResultEdit")->setText(text);
         if (asks)

@@ -2,6 +2,7 @@
 // opening, also against another workstation, the "Общие" tab's values as they are loaded and stored, the
 // close rule, refused writes, the staff and conclusion tabs, the template preview and the printers of the
 // real print system.
+#include "ModalRunner.h"
 #include "SetupFixture.h"
 #include "app/CommandGuard.h"
 #include "app/Mainunit.h"

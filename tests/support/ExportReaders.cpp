@@ -112,15 +112,6 @@ QStringList textsByLibreOffice(const QStringList& files)
     return texts;
 }
 
-QStringList pdfsByLibreOffice(const QStringList& files, const QString& outDir)
-{
-    libreOffice(QStringList{ QStringLiteral("--convert-to"), QStringLiteral("pdf") } + files, outDir);
-    QStringList written;
-    for (const QString& f : files)
-        written << QDir(outDir).filePath(QFileInfo(f).completeBaseName() + QStringLiteral(".pdf"));
-    return written;
-}
-
 QJsonArray xlsSheets(const QString& path, QString* error)
 {
     static const QString script = QStringLiteral(R"(

@@ -19,8 +19,6 @@ bool hasPoppler();
 // The files as LibreOffice reads them: RTF as UTF-8 text, XLS as UTF-8 CSV of the first sheet, in one run.
 // Empty texts for files it could not convert.
 QStringList textsByLibreOffice(const QStringList& files);
-// Converts the files to PDF beside them into outDir; the paths written.
-QStringList pdfsByLibreOffice(const QStringList& files, const QString& outDir);
 
 // Every sheet of an XLS file read by xlrd: [{"name": ..., "rows": [[{"type": "text"|"number"|"date"|"empty",
 // "value": ...}]]}], dates as ISO text. Empty on failure (with the reason in error).

@@ -46,11 +46,6 @@ bool onServer(const QString& sql, const QString& connection)
 
 } // namespace
 
-QString engineName(Engine engine)
-{
-    return engine == Engine::Postgres ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
-}
-
 void addEngines()
 {
     QTest::addColumn<int>("engine");

@@ -12,8 +12,6 @@ namespace TestDb {
 
 enum class Engine { Sqlite, Postgres };
 
-QString engineName(Engine engine);
-
 // initTestCase_data(): every test of the class runs once per engine (global column "engine").
 void addEngines();
 // init(): takes this run's engine from the global data (SQLite for a class without it).

@@ -53,9 +53,4 @@ void createDatabase(const QString& path, bool withSetup)
     db.close();
 }
 
-QString dataPath(const QString& name)
-{
-    return qEnvironmentVariable("ZELKAVO_TEST_DATA") + QLatin1Char('/') + name;
-}
-
 } // namespace TestEnvironment

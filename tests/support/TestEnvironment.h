@@ -17,7 +17,4 @@ void clearSettings();
 // A new database file in the current layout at path (with one Setup row when withSetup).
 void createDatabase(const QString& path, bool withSetup = true);
 
-// Fixtures under tests/data.
-QString dataPath(const QString& name);
-
 } // namespace TestEnvironment
