@@ -64,7 +64,7 @@ void addConclusionsAndSamples(JournalWriter& writer)
 void fillNew(Database& db)
 {
     JournalWriter writer(db);
-    writer.addSetup(SetupRow());
+    writer.addSetup(SetupRow::newJournal());
     addConclusionsAndSamples(writer);
 }
 
@@ -150,7 +150,7 @@ int copyTable(Database& from, Database& to, const Schema::TableDef& table)
         to.dialect().moveIdentityPastRows(to, table.name);
     // A journal from before the second port: the copy gets it the way the start-up upgrade would.
     if (table.name == QLatin1String("Setup") && rows.columnIndex(QStringLiteral("COMPort2")) < 0)
-        to.exec(QStringLiteral("UPDATE Setup SET COMPort2=COMPort"));
+        Schema::FillSecondPort(to);
     return rows.rowCount();
 }
 
@@ -274,7 +274,7 @@ void demo(const QString& path, const DemoOptions& options)
                 options.progress(i + 1, int(dates.size()));
         }
 
-        SetupRow setup;
+        SetupRow setup = SetupRow::newJournal();
         setup.actNumber = dates.isEmpty() ? 1 : generator.nextNumber(number);
         setup.name = organisation.name;
         setup.place = organisation.place;

@@ -37,20 +37,13 @@ JournalWriter::~JournalWriter() = default;
 
 void JournalWriter::addSetup(const SetupRow& s)
 {
-    const QStringList columns = {
-        QStringLiteral("ActNumber"),     QStringLiteral("Name"),         QStringLiteral("Place"),
-        QStringLiteral("Address"),       QStringLiteral("License"),      QStringLiteral("AfterSave"),
-        QStringLiteral("AutoFloatTime"), QStringLiteral("ReportName"),   QStringLiteral("Copies"),
-        QStringLiteral("PrintProperty"), QStringLiteral("AfterExport"),  QStringLiteral("ViewingPeriod"),
-        QStringLiteral("DefaultMedic"),  QStringLiteral("PrinterIndex"), QStringLiteral("COMPort"),
-        QStringLiteral("COMPort2"),
-    };
     // Organisation texts not yet filled in are empty text, as the settings window would store them.
-    const auto text = [](const QString& t) { return t.isNull() ? QStringLiteral("") : t; };
-    m_db.exec(insertStatement(QStringLiteral("Setup"), columns),
-              { s.actNumber, text(s.name), text(s.place), text(s.address), text(s.license), s.afterSave,
-                s.autoFloatTime, s.reportName, s.copies, s.printProperty, s.afterExport, s.viewingPeriod,
-                s.defaultMedic, s.printerIndex, s.comPort, s.comPort2 });
+    SetupRow row = s;
+    for (QString* text : { &row.name, &row.place, &row.address, &row.license }) {
+        if (text->isNull())
+            *text = QStringLiteral("");
+    }
+    row.write(m_db, SetupRow::ActNumber::Store);
 }
 
 qint64 JournalWriter::addMedic(const DemoData::Medic& m)

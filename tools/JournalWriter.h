@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DemoData.h"
+#include "db/SetupRow.h"
 
 #include <QSqlQuery>
 #include <QString>
@@ -8,24 +9,6 @@
 #include <memory>
 
 class Database;
-
-// The settings row as a new database receives it.
-struct SetupRow
-{
-    int actNumber = 1;
-    QString name, place, address, license;
-    int afterSave = 0;
-    int autoFloatTime = 0;
-    QString reportName = QString::fromUtf8("Акт");
-    int copies = 1;
-    bool printProperty = false;
-    int afterExport = 0;
-    int viewingPeriod = 0;
-    int defaultMedic = -1;
-    int printerIndex = 0;
-    QString comPort = QStringLiteral("COM1");
-    QString comPort2 = QStringLiteral("COM1");
-};
 
 // Writes the rows of a new journal database, every value bound. The caller holds the transaction and
 // keeps the database open for the writer's lifetime. Throws DbError.

@@ -8,9 +8,8 @@
 #include "JournalModel.h"
 #include "JournalPeriod.h"
 #include "JournalSort.h"
-#include "SetupCheck.h"
 #include "db/Database.h"
-#include "db/Query.h"
+#include "db/SetupRow.h"
 #include "platform/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
@@ -231,12 +230,7 @@ void TMainForm::NExitClick()
 
 int TMainForm::readViewingPeriod()
 {
-    Query q(*m_ctx.db);
-    q.setSql(QStringLiteral("SELECT ViewingPeriod FROM Setup"));
-    q.open();
-    const int code = q.asInteger(QStringLiteral("ViewingPeriod"));
-    q.close();
-    return code;
+    return SetupRow::read(*m_ctx.db).viewingPeriod;
 }
 
 void TMainForm::OpenJournal(bool force)
@@ -437,14 +431,7 @@ void TMainForm::SaveJournalLayout()
 void TMainForm::NNewClick()
 {
     runCommand(*m_ctx.boxes, this, [this] {
-        Query q(*m_ctx.db);
-        q.setSql(QStringLiteral("SELECT Name,Place,Address,License,DefaultMedic FROM Setup"));
-        q.open();
-        const bool complete
-            = SetupIsComplete(q.asString(QStringLiteral("Name")), q.asString(QStringLiteral("Place")),
-                              q.asString(QStringLiteral("Address")), q.asString(QStringLiteral("License")));
-        q.close();
-        if (complete) {
+        if (SetupRow::read(*m_ctx.db).isComplete()) {
             openActWindow(-1);
             return;
         }

@@ -124,6 +124,11 @@ void UpgradeSetupTable(Database& db)
     if (present)
         return;
     db.dialect().addTextColumn(db, QStringLiteral("Setup"), QStringLiteral("ComPort2"), 255);
+    FillSecondPort(db);
+}
+
+void FillSecondPort(Database& db)
+{
     db.exec(QStringLiteral("UPDATE Setup SET ComPort2=ComPort"));
 }
 

@@ -27,6 +27,8 @@ QString columnSpelling(const QString& name);
 
 // Adds ComPort2 to Setup when it is missing and fills it from ComPort.
 void UpgradeSetupTable(Database& db);
+// The second breath test's port for a journal from before it: the first test's port.
+void FillSecondPort(Database& db);
 // Turns every limited-length text column of Acts into long text, keeping rows and IDs.
 void UpgradeActsTable(Database& db);
 

@@ -2,15 +2,9 @@
 
 #include "db/Database.h"
 #include "db/DbError.h"
-#include "db/Query.h"
+#include "db/SetupRow.h"
 
 namespace ActNumbering {
-
-namespace {
-
-const QString UpdateCounter = QStringLiteral("UPDATE Setup SET ActNumber=?");
-
-} // namespace
 
 int TakeNextNumber(Database& db)
 {
@@ -18,15 +12,12 @@ int TakeNextNumber(Database& db)
     // same counter value in between.
     db.beginWriteTransaction();
     try {
-        Query q(db);
         // The counter row stays locked against the other workstations until the commit.
-        q.setSql(db.dialect().lockForUpdate(QStringLiteral("SELECT ActNumber FROM Setup")));
-        q.open();
-        if (q.isEmpty())
+        const std::optional<int> counter = SetupRow::readActNumberForUpdate(db);
+        if (!counter)
             throw DbError(QStringLiteral("В таблице Setup нет строки настроек: номер акта не может быть выдан"));
-        const int number = q.asInteger(QStringLiteral("ActNumber"));
-        q.close();
-        db.exec(UpdateCounter, { qlonglong(number) + 1 });
+        const int number = *counter;
+        SetupRow::writeActNumber(db, qlonglong(number) + 1);
         db.commit();
         return number;
     } catch (const DbError&) {
@@ -41,7 +32,7 @@ int TakeNextNumber(Database& db)
 
 void SaveNumberForNext(Database& db, int number)
 {
-    db.exec(UpdateCounter, { qlonglong(number) + 1 });
+    SetupRow::writeActNumber(db, qlonglong(number) + 1);
 }
 
 int TypedNumber(const QString& text)

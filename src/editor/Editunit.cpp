@@ -11,6 +11,7 @@
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "db/ResultSet.h"
+#include "db/SetupRow.h"
 #include "device/Testunit.h"
 #include "platform/AppContext.h"
 #include "platform/Clock.h"
@@ -365,16 +366,13 @@ void TEditForm::FormClose()
 
 void TEditForm::LoadMedics()
 {
-    Query q(*m_ctx.db);
-    q.setSql(QStringLiteral("SELECT DefaultMedic FROM Setup"));
-    q.open();
-    const qint64 defaultMedic = q.value(QStringLiteral("DefaultMedic")).toLongLong();
-    q.close();
+    const qint64 defaultMedic = SetupRow::read(*m_ctx.db).defaultMedic;
 
     QComboBox* medics = m_ui->MedicComboBox;
     const QSignalBlocker block(medics);
     medics->clear();
     int selected = -1;
+    Query q(*m_ctx.db);
     q.setSql(QStringLiteral("SELECT ID,Name FROM Medics"));
     for (q.open(); !q.eof(); q.next()) {
         const qint64 id = q.value(QStringLiteral("ID")).toLongLong();
@@ -429,8 +427,7 @@ void TEditForm::MedicComboBoxChange()
         if (index < 0)
             return;
         // The pick becomes the default of every act opened afterwards.
-        m_ctx.db->exec(QStringLiteral("UPDATE Setup SET DefaultMedic=?"),
-                       { m_ui->MedicComboBox->itemData(index).toLongLong() });
+        SetupRow::writeDefaultMedic(*m_ctx.db, m_ui->MedicComboBox->itemData(index).toLongLong());
         LoadMedicInfo();
     });
 }
@@ -630,10 +627,8 @@ void TEditForm::runBreathTest(BreathTest test)
     const bool first = test == BreathTest::First;
     QString port;
     const bool read = runCommand(*m_ctx.boxes, this, [this, first, &port] {
-        Query q(*m_ctx.db);
-        q.setSql(first ? QStringLiteral("SELECT COMPort FROM Setup") : QStringLiteral("SELECT COMPort2 FROM Setup"));
-        q.open();
-        port = q.asString(first ? QStringLiteral("COMPort") : QStringLiteral("COMPort2"));
+        const SetupRow setup = SetupRow::read(*m_ctx.db);
+        port = first ? setup.comPort : setup.comPort2;
     });
     if (!read)
         return;
@@ -712,12 +707,8 @@ void TEditForm::ApplyTestOutcome(BreathTest test, const BreathTestOutcome& outco
         if (!outcome.refused) {
             // The wait for the second test starts now.
             FFloatMinutes = 0;
-            runCommand(*m_ctx.boxes, this, [this] {
-                Query q(*m_ctx.db);
-                q.setSql(QStringLiteral("SELECT AutoFloatTime FROM Setup"));
-                q.open();
-                FFloatMinutes = qMax(0, q.asInteger(QStringLiteral("AutoFloatTime")));
-            });
+            runCommand(*m_ctx.boxes, this,
+                       [this] { FFloatMinutes = qMax(0, SetupRow::read(*m_ctx.db).autoFloatTime); });
             FFloatCountdown = FFloatMinutes * 60;
             FWaitStart = now();
             showWaitTime(0);
@@ -775,12 +766,9 @@ bool TEditForm::SaveAct()
 {
     ResultSet* set = m_journal ? &m_journal->MainADOQuery() : nullptr;
     try {
-        Query q(*m_ctx.db);
-        q.setSql(QStringLiteral("SELECT AfterSave,Place FROM Setup"));
-        q.open();
-        FAfterSave = q.asInteger(QStringLiteral("AfterSave"));
-        const QString place = q.asString(QStringLiteral("Place"));
-        q.close();
+        const SetupRow setup = SetupRow::read(*m_ctx.db);
+        FAfterSave = setup.afterSave;
+        const QString place = setup.place;
 
         if (!set)
             throw DbError(QStringLiteral("Журнал актов не открыт"));

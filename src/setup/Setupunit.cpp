@@ -8,6 +8,7 @@
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/ResultSet.h"
+#include "db/SetupRow.h"
 #include "device/SerialLine.h"
 #include "platform/AppContext.h"
 #include "platform/Clock.h"
@@ -115,6 +116,31 @@ void selectIndex(QComboBox* list, int index)
     list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
 }
 
+// The settings row as the "Общие" tab shows it, in its stored form.
+SetupRow typedRow(const Ui::TSetupForm& ui, qint64 defaultMedic)
+{
+    SetupRow row;
+    const QString actNumber = ui.ActNumberEdit->text().trimmed();
+    if (!actNumber.isEmpty())
+        row.actNumber = actNumber.toInt();
+    row.name = ui.NameEdit->text();
+    row.place = ui.PlaceEdit->text();
+    row.address = ui.AddressEdit->text();
+    row.license = ui.LicenseEdit->text();
+    row.afterSave = ui.AfterSaveComboBox->currentIndex();
+    row.autoFloatTime = SetupRules::itemNumber(ui.AutoFloatComboBox->currentText(), 0);
+    row.comPort = ui.COMPortComboBox->currentText();
+    row.comPort2 = ui.COMPort2ComboBox->currentText();
+    row.reportName = ui.ReportNameComboBox->currentText();
+    row.defaultMedic = defaultMedic;
+    row.printerIndex = std::max(0, ui.PrinterComboBox->currentIndex());
+    row.copies = SetupRules::itemNumber(ui.CopiesComboBox->currentText(), 1);
+    row.printProperty = ui.PrintPropertyCheckBox->isChecked();
+    row.afterExport = ui.AfterExportComboBox->currentIndex();
+    row.viewingPeriod = ui.ViewingPeriodComboBox->currentIndex();
+    return row;
+}
+
 } // namespace
 
 TSetupForm::TSetupForm(AppContext& ctx, QWidget* parent, const Printers* printers)
@@ -122,7 +148,6 @@ TSetupForm::TSetupForm(AppContext& ctx, QWidget* parent, const Printers* printer
     , m_ctx(ctx)
     , m_ui(std::make_unique<Ui::TSetupForm>())
     , m_printers(printers)
-    , m_setup(new ResultSet(*ctx.db, this))
     , m_medics(new ResultSet(*ctx.db, this))
     , m_results(new ResultSet(*ctx.db, this))
     , m_sample(new ResultSet(*ctx.db, this))
@@ -278,7 +303,6 @@ void TSetupForm::open()
     try {
         m_ui->PageControl->setCurrentWidget(m_ui->CommonTabSheet);
         m_medics->open(QStringLiteral("SELECT * FROM Medics"), {}, QStringLiteral("Medics"));
-        m_setup->open(QStringLiteral("SELECT * FROM Setup"));
         m_results->open(QStringLiteral("SELECT * FROM Results"), {}, QStringLiteral("Results"));
         m_medics->first();
         m_results->first();
@@ -299,7 +323,6 @@ void TSetupForm::open()
 
 void TSetupForm::closeSets()
 {
-    m_setup->close();
     m_medics->close();
     m_results->close();
     m_sample->close();
@@ -429,42 +452,34 @@ void TSetupForm::SaveButtonClick()
 
 // ---- the settings row ---------------------------------------------------------------------------
 
-QVariant TSetupForm::setupValue(const QString& column) const
-{
-    // An empty table reads as empty texts and zeros.
-    if (m_setup->isEmpty() || m_setup->columnIndex(column) < 0)
-        return QVariant();
-    return m_setup->value(0, column);
-}
-
 void TSetupForm::LoadSetup()
 {
+    // An empty table reads as empty texts and zeros.
+    const SetupRow stored = SetupRow::read(*m_ctx.db);
     m_loading = true;
     const auto loaded = qScopeGuard([this] { m_loading = false; });
-    auto text = [this](const char* column) { return setupValue(QLatin1String(column)).toString(); };
-    auto integer = [this](const char* column) { return setupValue(QLatin1String(column)).toInt(); };
 
     FillReportNames();
-    m_ui->ActNumberEdit->setText(text("ActNumber"));
+    m_ui->ActNumberEdit->setText(stored.actNumber ? QString::number(*stored.actNumber) : QString());
     m_loadedActNumber = m_ui->ActNumberEdit->text().trimmed();
-    m_ui->NameEdit->setText(text("Name"));
-    m_ui->PlaceEdit->setText(text("Place"));
-    m_ui->AddressEdit->setText(text("Address"));
-    m_ui->LicenseEdit->setText(text("License"));
-    selectIndex(m_ui->AfterSaveComboBox, integer("AfterSave"));
+    m_ui->NameEdit->setText(stored.name);
+    m_ui->PlaceEdit->setText(stored.place);
+    m_ui->AddressEdit->setText(stored.address);
+    m_ui->LicenseEdit->setText(stored.license);
+    selectIndex(m_ui->AfterSaveComboBox, stored.afterSave);
     m_ui->AutoFloatComboBox->setCurrentIndex(
-        std::max(0, comboIndexOf(m_ui->AutoFloatComboBox, QString::number(integer("AutoFloatTime")))));
-    const int report = comboIndexOf(m_ui->ReportNameComboBox, text("ReportName"), Qt::CaseInsensitive);
+        std::max(0, comboIndexOf(m_ui->AutoFloatComboBox, QString::number(stored.autoFloatTime))));
+    const int report = comboIndexOf(m_ui->ReportNameComboBox, stored.reportName, Qt::CaseInsensitive);
     m_ui->ReportNameComboBox->setCurrentIndex(report >= 0 ? report : (m_ui->ReportNameComboBox->count() > 0 ? 0 : -1));
     m_ui->CopiesComboBox->setCurrentIndex(
-        std::max(0, comboIndexOf(m_ui->CopiesComboBox, QString::number(integer("Copies")))));
-    m_ui->PrintPropertyCheckBox->setChecked(setupValue(QStringLiteral("PrintProperty")).toBool());
-    selectIndex(m_ui->AfterExportComboBox, integer("AfterExport"));
-    selectIndex(m_ui->ViewingPeriodComboBox, integer("ViewingPeriod"));
-    m_defaultMedic = integer("DefaultMedic");
-    FillPrinters(integer("PrinterIndex"));
-    FillComPorts(m_ui->COMPortComboBox, text("COMPort"));
-    FillComPorts(m_ui->COMPort2ComboBox, text("COMPort2"));
+        std::max(0, comboIndexOf(m_ui->CopiesComboBox, QString::number(stored.copies))));
+    m_ui->PrintPropertyCheckBox->setChecked(stored.printProperty);
+    selectIndex(m_ui->AfterExportComboBox, stored.afterExport);
+    selectIndex(m_ui->ViewingPeriodComboBox, stored.viewingPeriod);
+    m_defaultMedic = int(stored.defaultMedic);
+    FillPrinters(stored.printerIndex);
+    FillComPorts(m_ui->COMPortComboBox, stored.comPort);
+    FillComPorts(m_ui->COMPort2ComboBox, stored.comPort2);
 }
 
 void TSetupForm::FillReportNames()
@@ -504,52 +519,17 @@ void TSetupForm::FillComPorts(QComboBox* list, const QString& stored)
 
 void TSetupForm::StoreSetup()
 {
-    QStringList columns;
-    QVariantList values;
-    auto put = [&](const char* column, const QVariant& value) {
-        columns.append(QLatin1String(column));
-        values.append(value);
-    };
     // Other workstations keep numbering acts while the window is open: the counter is written only when
     // the user typed a number, never the stale one loaded at the opening.
     const QString actNumber = m_ui->ActNumberEdit->text().trimmed();
-    if (!actNumber.isEmpty() && actNumber != m_loadedActNumber)
-        put("ActNumber", actNumber.toInt());
-    put("Name", m_ui->NameEdit->text());
-    put("Place", m_ui->PlaceEdit->text());
-    put("Address", m_ui->AddressEdit->text());
-    put("License", m_ui->LicenseEdit->text());
-    put("AfterSave", m_ui->AfterSaveComboBox->currentIndex());
-    put("AutoFloatTime", SetupRules::itemNumber(m_ui->AutoFloatComboBox->currentText(), 0));
-    put("COMPort", m_ui->COMPortComboBox->currentText());
-    put("COMPort2", m_ui->COMPort2ComboBox->currentText());
-    put("ReportName", m_ui->ReportNameComboBox->currentText());
-    put("DefaultMedic", m_defaultMedic);
-    put("PrinterIndex", std::max(0, m_ui->PrinterComboBox->currentIndex()));
-    put("Copies", SetupRules::itemNumber(m_ui->CopiesComboBox->currentText(), 1));
-    put("PrintProperty", m_ui->PrintPropertyCheckBox->isChecked());
-    put("AfterExport", m_ui->AfterExportComboBox->currentIndex());
-    put("ViewingPeriod", m_ui->ViewingPeriodComboBox->currentIndex());
-
-    // The settings are one row: it is updated as a whole, or made when the table is still empty.
-    if (m_setup->isEmpty()) {
-        QStringList marks;
-        for (int i = 0; i < columns.size(); ++i)
-            marks.append(QStringLiteral("?"));
-        m_ctx.db->exec(QStringLiteral("INSERT INTO Setup (%1) VALUES (%2)")
-                           .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                       values);
-    } else {
-        QStringList sets;
-        for (const QString& c : columns)
-            sets.append(c + QStringLiteral("=?"));
-        m_ctx.db->exec(QStringLiteral("UPDATE Setup SET ") + sets.join(QLatin1Char(',')), values);
-    }
-    m_setup->open(QStringLiteral("SELECT * FROM Setup"));
+    const bool typedNumber = !actNumber.isEmpty() && actNumber != m_loadedActNumber;
+    typedRow(*m_ui, m_defaultMedic)
+        .write(*m_ctx.db, typedNumber ? SetupRow::ActNumber::Store : SetupRow::ActNumber::Keep);
     if (actNumber.isEmpty()) {
         // A blank number leaves the counter alone and shows it as it stands now.
+        const std::optional<qint64> counter = SetupRow::read(*m_ctx.db).actNumber;
         m_loading = true;
-        m_ui->ActNumberEdit->setText(setupValue(QStringLiteral("ActNumber")).toString());
+        m_ui->ActNumberEdit->setText(counter ? QString::number(*counter) : QString());
         m_loading = false;
     }
     m_loadedActNumber = m_ui->ActNumberEdit->text().trimmed();
@@ -565,8 +545,7 @@ void TSetupForm::ChangeSetupValue()
 
 void TSetupForm::UpdateSaveButton()
 {
-    const bool filled = !m_ui->NameEdit->text().trimmed().isEmpty() && !m_ui->PlaceEdit->text().trimmed().isEmpty()
-        && !m_ui->AddressEdit->text().trimmed().isEmpty() && !m_ui->LicenseEdit->text().trimmed().isEmpty();
+    const bool filled = typedRow(*m_ui, m_defaultMedic).isComplete();
     m_ui->SaveButton->setEnabled(m_medics->rowCount() > 0 && m_results->rowCount() > 0 && filled && m_changed);
 }
 

@@ -85,13 +85,11 @@ private:
     void setupGrid(QTableView* grid, DirectoryModel* model, ResultSet* set);
     static void showCurrent(QTableView* grid, const ResultSet& set);
     static void fitColumns(QTableView* grid);
-    QVariant setupValue(const QString& column) const;
 
     AppContext& m_ctx;
     std::unique_ptr<Ui::TSetupForm> m_ui;
     const Printers* m_printers;
     std::unique_ptr<Printers> m_systemPrinters;
-    ResultSet* m_setup;
     ResultSet* m_medics;
     ResultSet* m_results;
     ResultSet* m_sample;

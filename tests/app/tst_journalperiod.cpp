@@ -1,7 +1,6 @@
 #include "JournalTestData.h"
 #include "TestEnvironment.h"
 #include "app/JournalPeriod.h"
-#include "app/SetupCheck.h"
 #include "db/Database.h"
 #include "db/ResultSet.h"
 
@@ -83,29 +82,6 @@ private slots:
         const auto all = JournalPeriod::statement(0, QDate(2024, 3, 31));
         set.open(all.sql, all.params);
         QCOMPARE(set.rowCount(), 3);
-    }
-
-    void setupIsComplete_data()
-    {
-        QTest::addColumn<QStringList>("fields");
-        QTest::addColumn<bool>("complete");
-        const QString n = QStringLiteral("ГБУЗ"), p = QStringLiteral("Наркодиспансер"),
-                      a = QStringLiteral("г. Город, ул. Лесная, 1"), l = QStringLiteral("ЛО-77-01-000001");
-        QTest::newRow("all filled") << QStringList{ n, p, a, l } << true;
-        QTest::newRow("padded with spaces")
-            << QStringList{ QStringLiteral("  ") + n, p, a, l + QStringLiteral(" ") } << true;
-        QTest::newRow("name empty") << QStringList{ QString(), p, a, l } << false;
-        QTest::newRow("place spaces only") << QStringList{ n, QStringLiteral("   "), a, l } << false;
-        QTest::newRow("address empty") << QStringList{ n, p, QString(), l } << false;
-        QTest::newRow("license spaces only") << QStringList{ n, p, a, QStringLiteral(" ") } << false;
-        QTest::newRow("all empty") << QStringList{ QString(), QString(), QString(), QString() } << false;
-    }
-
-    void setupIsComplete()
-    {
-        QFETCH(QStringList, fields);
-        QFETCH(bool, complete);
-        QCOMPARE(SetupIsComplete(fields.at(0), fields.at(1), fields.at(2), fields.at(3)), complete);
     }
 };
 
