@@ -10,8 +10,8 @@
 #include "BenchTiming.h"
 #include "db/Database.h"
 #include "db/DbError.h"
-#include "db/Query.h"
 #include "db/ResultSet.h"
+#include "db/SetupRow.h"
 #include "printing/ActDocument.h"
 #include "printing/ResultSetDataSource.h"
 #include "reports/Report.h"
@@ -518,15 +518,8 @@ int main(int argc, char* argv[])
 
     std::vector<Row> rows;
     try {
-        Printing::Organisation setup;
-        {
-            Query q(db);
-            q.setSql(QStringLiteral("SELECT Name,Address,License FROM Setup"));
-            q.open();
-            setup.name = q.asString(QStringLiteral("Name"));
-            setup.address = q.asString(QStringLiteral("Address"));
-            setup.license = q.asString(QStringLiteral("License"));
-        }
+        const SetupRow row = SetupRow::read(db);
+        const Printing::Organisation setup{ row.name, row.address, row.license };
         const std::optional<std::vector<Row>> act
             = actCases(db, templates.filePath(QStringLiteral("Акт.fr3")), setup, scratch.path(), repeat);
         if (!act)

@@ -3,8 +3,8 @@
 #include "DatabaseCommands.h"
 
 #include "db/Database.h"
-#include "db/Query.h"
 #include "db/ResultSet.h"
+#include "db/SetupRow.h"
 #include "printing/ActDocument.h"
 #include "printing/PrintSettings.h"
 #include "printing/ResultSetDataSource.h"
@@ -128,20 +128,10 @@ QString act(const ActOptions& options)
     Database db(QStringLiteral("zelkavo-admin-report"));
     openDatabase(db, options.database);
 
-    QString name, address, license, reportName;
-    {
-        Query setup(db);
-        setup.setSql(QStringLiteral("SELECT Name,Address,License,ReportName FROM Setup"));
-        setup.open();
-        // The settings row is the first row; an empty table reads as empty texts.
-        name = setup.asString(QStringLiteral("Name"));
-        address = setup.asString(QStringLiteral("Address"));
-        license = setup.asString(QStringLiteral("License"));
-        reportName = setup.asString(QStringLiteral("ReportName"));
-    }
-
+    // An empty settings table reads as empty texts.
+    const SetupRow setup = SetupRow::read(db);
     const QString templatePath = options.templatePath.isEmpty()
-        ? programTemplatePath(Printing::PrintSettings::templateFileName(reportName))
+        ? programTemplatePath(Printing::PrintSettings::templateFileName(setup.reportName))
         : options.templatePath;
     ResultSet acts(db);
     acts.open(QStringLiteral("SELECT * FROM Acts WHERE ID=?"), { options.id });
@@ -149,7 +139,8 @@ QString act(const ActOptions& options)
     Printing::ResultSetDataSource source(Printing::ActDataSet, &acts, Printing::ResultSetDataSource::Range::CurrentRow);
     Reports::Report report;
     QString loadError;
-    if (!Printing::prepareActDocument(report, templatePath, source, { name, address, license }, QString(), &loadError))
+    if (!Printing::prepareActDocument(report, templatePath, source, { setup.name, setup.address, setup.license },
+                                      QString(), &loadError))
         throw CommandError(QStringLiteral("cannot load the act template %1: %2")
                                .arg(QDir::toNativeSeparators(templatePath), loadError));
     if (acts.isEmpty())

@@ -1,27 +1,22 @@
 #include "PrintSettings.h"
 
-#include "db/Query.h"
+#include "db/SetupRow.h"
 #include "platform/Printers.h"
 
 namespace Printing {
 
 PrintSettings PrintSettings::read(Database& db, const Printers& printers)
 {
-    Query q(db);
-    q.setSql(QStringLiteral(
-        "SELECT Name,Address,License,ReportName,Copies,PrintProperty,PrinterIndex,AfterExport FROM Setup"));
-    q.open();
+    const SetupRow row = SetupRow::read(db);
     PrintSettings s;
-    s.name = q.asString(QStringLiteral("Name"));
-    s.address = q.asString(QStringLiteral("Address"));
-    s.license = q.asString(QStringLiteral("License"));
-    s.templateFile = templateFileName(q.asString(QStringLiteral("ReportName")));
-    s.copies = q.asInteger(QStringLiteral("Copies"));
-    s.showPrintDialog = q.asBoolean(QStringLiteral("PrintProperty"));
-    const int index = q.asInteger(QStringLiteral("PrinterIndex"));
-    s.openAfterExport = q.asInteger(QStringLiteral("AfterExport")) != 0;
-    q.close();
-    s.printerName = printerAt(index, printers.names(), printers.defaultName());
+    s.name = row.name;
+    s.address = row.address;
+    s.license = row.license;
+    s.templateFile = templateFileName(row.reportName);
+    s.copies = row.copies;
+    s.showPrintDialog = row.printProperty;
+    s.openAfterExport = row.afterExport != 0;
+    s.printerName = printerAt(row.printerIndex, printers.names(), printers.defaultName());
     return s;
 }
 
