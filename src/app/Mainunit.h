@@ -47,7 +47,8 @@ public:
     explicit TMainForm(AppContext& ctx, QWidget* parent = nullptr);
     ~TMainForm() override; // FormDestroy
 
-    // What later parts of the program plug in. A command whose hook is empty does only its journal side.
+    // The other windows plug in here (shell/Wiring.cpp sets these); the journal includes none of them. A
+    // command whose hook is empty does only its journal side.
     std::function<QWidget*(qint64 id, QAction* item)> actWindowFactory;
     // The settings window, modal; true when it was closed through "Сохранить".
     std::function<bool()> settingsDialog;
