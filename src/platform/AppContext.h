@@ -4,6 +4,7 @@
 
 class Clock;
 class Database;
+class FileDialogs;
 class MessageBoxes;
 class SettingsStore;
 class Shell;
@@ -17,4 +18,7 @@ struct AppContext
     Shell* shell = nullptr;
     const Clock* clock = nullptr;
     Folders folders;
+    // Needed by the commands that ask for a file or a folder (the exports); a context that never
+    // exports may leave it out. Last, so a context listed member by member needs no change.
+    FileDialogs* fileDialogs = nullptr;
 };

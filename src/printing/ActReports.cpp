@@ -5,6 +5,7 @@
 #include "app/Mainunit.h"
 #include "db/ResultSet.h"
 #include "platform/AppContext.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageBoxes.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
@@ -15,7 +16,6 @@
 #include "reports/view/ReportPrinter.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -134,18 +134,19 @@ void ActReports::frxExportClick(int tag)
         return;
     const ExportTarget chosenTarget = *target;
 
-    QFileDialog chooser(m_preview,
-                        QStringLiteral("Выбирите папку для сохранения файла '") + chosenTarget.fileName
-                            + QStringLiteral("'"),
-                        m_ctx.settings ? m_ctx.settings->exportPath() : QString());
-    chooser.setObjectName(QStringLiteral("ExportFolderDialog"));
-    chooser.setFileMode(QFileDialog::Directory);
-    chooser.setOption(QFileDialog::ShowDirsOnly);
-    chooser.setAcceptMode(QFileDialog::AcceptOpen);
-    if (chooser.exec() != QDialog::Accepted)
+    if (!m_ctx.fileDialogs) {
+        qWarning("The act export has no file dialogs in its context; nothing is exported.");
+        return;
+    }
+    const std::optional<QString> accepted = m_ctx.fileDialogs->chooseFolder(
+        m_preview,
+        QStringLiteral("Выбирите папку для сохранения файла '") + chosenTarget.fileName + QStringLiteral("'"),
+        m_ctx.settings ? m_ctx.settings->exportPath() : QString());
+    if (!accepted)
         return; // nothing written, the last folder kept
 
-    QString folder = chooser.selectedFiles().value(0);
+    // Accepted, but not a folder that is there: the file goes to the user's Documents folder.
+    QString folder = *accepted;
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (m_ctx.settings)

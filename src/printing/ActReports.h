@@ -41,7 +41,8 @@ public:
     void preview(); // NPreviewClick
     void print(); // NPrintClick
     // An export command of the open act preview, by its tag (1 PDF, 2 Word, 3 HTML): asks for a folder
-    // (starting at the last one), writes "Акт " + number there and shows or opens the file.
+    // through the context's file dialogs (starting at the last one), writes "Акт " + number there and shows
+    // or opens the file. A context without file dialogs exports nothing.
     void frxExportClick(int tag);
 
     // The open act preview, null when there is none.

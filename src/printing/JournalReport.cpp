@@ -9,13 +9,13 @@
 #include "db/ResultSet.h"
 #include "platform/AppContext.h"
 #include "platform/Clock.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageBoxes.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
 #include "reports/Report.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -191,23 +191,21 @@ void JournalReport::exportJournal(ExportFormat format)
     const ExportTarget chosen = *target;
     const PreparedReport& prepared = m_preview->report();
 
+    if (!m_ctx.fileDialogs) {
+        qWarning("The journal export has no file dialogs in its context; nothing is exported.");
+        return;
+    }
     ExportOptionsDialog options(chosen.caption, int(prepared.pages.size()), m_openAfterExport, m_preview);
     if (options.exec() != QDialog::Accepted)
         return;
     const bool openAfter = options.openAfterExport();
 
-    QFileDialog saver(m_preview, QString(), m_exportFolder, chosen.filter);
-    saver.setObjectName(QStringLiteral("ExportSaveDialog"));
-    saver.setAcceptMode(QFileDialog::AcceptSave);
-    saver.setFileMode(QFileDialog::AnyFile);
-    saver.setOption(QFileDialog::DontConfirmOverwrite); // asked below, through the program's own boxes
-    saver.setDefaultSuffix(exportExtension(format).mid(1));
-    saver.selectFile(m_exportFolder.isEmpty() ? chosen.fileName : Folders::join(m_exportFolder, chosen.fileName));
-    if (saver.exec() != QDialog::Accepted)
+    // Replacing an existing file is asked by exportToFile, through the program's own boxes.
+    const std::optional<QString> accepted = m_ctx.fileDialogs->saveFileName(
+        m_preview, QString(), m_exportFolder, chosen.fileName, chosen.filter, exportExtension(format).mid(1));
+    if (!accepted || accepted->isEmpty())
         return;
-    const QString path = saver.selectedFiles().value(0);
-    if (path.isEmpty())
-        return;
+    const QString path = *accepted;
     // Only the chosen pages go out.
     const QList<int> pages = options.pages();
     PreparedReport part;

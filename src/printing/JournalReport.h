@@ -42,7 +42,8 @@ public:
 
     // The open journal preview, null when there is none.
     Reports::PreviewWindow* previewWindow() const { return m_preview; }
-    // An export command of the open preview.
+    // An export command of the open preview: the options dialog, then the file name through the context's
+    // file dialogs (a context without them exports nothing).
     void exportJournal(Reports::ExportFormat format);
 
     static QString title(const QDate& day);

@@ -7,6 +7,7 @@
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
+#include "platform/gui/QtFileDialogs.h"
 #include "platform/gui/QtMessageBoxes.h"
 #include "shell/Startup.h"
 
@@ -59,11 +60,13 @@ int main(int argc, char* argv[])
     SystemClock clock;
     SettingsStore settings;
     DesktopShell shell;
+    QtFileDialogs fileDialogs;
     Database db;
     AppContext ctx;
     ctx.db = &db;
     ctx.settings = &settings;
     ctx.boxes = &boxes;
+    ctx.fileDialogs = &fileDialogs;
     ctx.shell = &shell;
     ctx.clock = &clock;
     ctx.folders = Folders::system();

@@ -2,6 +2,7 @@
 // form prints them, the preview window, PDF export from it, and a real print through CUPS.
 #include "../app/JournalTestData.h"
 #include "ExportReaders.h"
+#include "ScriptedFileDialogs.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestEnvironment.h"
 #include "app/Mainunit.h"
@@ -19,8 +20,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
@@ -54,17 +53,6 @@ template <typename T> std::unique_ptr<QTimer> whenModal(const std::function<void
     });
     t->start();
     return timer;
-}
-
-// Answers the folder chooser as a user who types the folder's path and confirms it.
-void chooseFolder(QFileDialog* chooser, const QString& folder)
-{
-    auto* edit = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (edit)
-        edit->setText(folder);
-    else
-        chooser->selectFile(folder);
-    static_cast<QDialog*>(chooser)->done(QDialog::Accepted); // confirmed; QFileDialog::accept checks the path itself
 }
 
 class ListedPrinters final : public Printers
@@ -129,6 +117,7 @@ public:
         ctx.db = &data.db();
         ctx.settings = &settings;
         ctx.boxes = &boxes;
+        ctx.fileDialogs = &fileDialogs;
         ctx.shell = &shell;
         ctx.clock = &clock;
         ctx.folders.programFolder = program.path();
@@ -177,6 +166,7 @@ public:
     JournalTestData data;
     SettingsStore settings;
     ScriptedMessageBoxes boxes;
+    ScriptedFileDialogs fileDialogs;
     RecordingShell shell;
     FixedClock clock{ QDateTime(QDate(2024, 3, 31), QTime(12, 0)) };
     ListedPrinters printers;
@@ -422,17 +412,14 @@ private slots:
         j.settings.setExportPath(earlier.path());
         TMainForm& form = j.make();
 
-        QString prompt;
-        QString startedIn;
         bool stayedOpen = false;
+        bool overThePreview = false;
         const QString chosen = out.path();
+        j.fileDialogs.expectFolder(chosen);
+        j.fileDialogs.onShow = [&](const ScriptedFileDialogs::Request& r) {
+            overThePreview = r.parent && r.parent == j.reports->previewWindow();
+        };
         const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
-            const auto chooser = whenModal<QFileDialog>([&](QFileDialog* d) {
-                prompt = d->windowTitle();
-                startedIn = d->directory().absolutePath();
-                QVERIFY(d->fileMode() == QFileDialog::Directory);
-                chooseFolder(d, chosen);
-            });
             QAction* command = w->exportActions().value(tag - 1);
             if (command && command->isEnabled())
                 command->trigger();
@@ -442,8 +429,14 @@ private slots:
         });
         form.NPreviewClick();
         QVERIFY(stayedOpen);
-        QCOMPARE(prompt, QStringLiteral("Выбирите папку для сохранения файла '") + fileName + QStringLiteral("'"));
-        QCOMPARE(startedIn, QDir(earlier.path()).absolutePath());
+        QCOMPARE(j.fileDialogs.pending(), 0);
+        QCOMPARE(j.fileDialogs.asked().size(), 1);
+        const ScriptedFileDialogs::Request& chooser = j.fileDialogs.asked().front();
+        QCOMPARE(chooser.kind, ScriptedFileDialogs::Kind::Folder);
+        QVERIFY(overThePreview);
+        QCOMPARE(chooser.caption,
+                 QStringLiteral("Выбирите папку для сохранения файла '") + fileName + QStringLiteral("'"));
+        QCOMPARE(chooser.startFolder, earlier.path());
         QCOMPARE(j.settings.exportPath(), chosen);
 
         // One separator between the folder and the name.
@@ -483,33 +476,24 @@ private slots:
         Journal j;
         QTemporaryDir out;
         TMainForm& form = j.make();
-        QStringList startedIn;
-        int round = 0;
+        j.fileDialogs.expectFolder(out.path());
+        j.fileDialogs.expectFolder(out.path());
+        j.fileDialogs.expectCancel(ScriptedFileDialogs::Kind::Folder);
         const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
-            const auto chooser = std::make_unique<QTimer>();
-            chooser->setInterval(10);
-            QObject::connect(chooser.get(), &QTimer::timeout, [&] {
-                auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-                if (!d || d->property("answered").toBool())
-                    return;
-                d->setProperty("answered", true);
-                startedIn << d->directory().absolutePath();
-                if (round == 2) {
-                    d->reject();
-                    return;
-                }
-                chooseFolder(d, out.path());
-            });
-            chooser->start();
-            for (round = 0; round < 3; ++round)
+            for (int round = 0; round < 3; ++round)
                 w->exportActions().value(round == 1 ? 2 : 0)->trigger();
             w->reject();
         });
         form.NPreviewClick();
-        QCOMPARE(startedIn.size(), 3);
+        QCOMPARE(j.fileDialogs.pending(), 0);
+        const QList<ScriptedFileDialogs::Request>& asked = j.fileDialogs.asked();
+        QCOMPARE(asked.size(), 3);
+        QCOMPARE(asked[1].caption, QStringLiteral("Выбирите папку для сохранения файла 'Акт 15.html'"));
+        QCOMPARE(asked[2].caption, QStringLiteral("Выбирите папку для сохранения файла 'Акт 15.pdf'"));
         // The first chooser starts where the dialog likes (no folder yet); the next ones in the folder chosen.
-        QCOMPARE(startedIn[1], QDir(out.path()).absolutePath());
-        QCOMPARE(startedIn[2], QDir(out.path()).absolutePath());
+        QVERIFY(asked[0].startFolder.isEmpty());
+        QCOMPARE(asked[1].startFolder, out.path());
+        QCOMPARE(asked[2].startFolder, out.path());
         QCOMPARE(j.settings.exportPath(), out.path());
         QCOMPARE(QDir(out.path()).entryList(QDir::Files),
                  (QStringList{ QStringLiteral("Акт 15.html"), QStringLiteral("Акт 15.pdf") }));
@@ -537,13 +521,14 @@ private slots:
         }
         TMainForm& form = j.make();
         j.boxes.expect(MessageBoxes::Button(answer), QStringLiteral("уже существует"));
+        j.fileDialogs.expectFolder(out.path());
         const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
-            const auto chooser = whenModal<QFileDialog>([&](QFileDialog* d) { chooseFolder(d, out.path()); });
             w->exportActions().value(2)->trigger();
             w->reject();
         });
         form.NPreviewClick();
         QCOMPARE(j.boxes.pending(), 0);
+        QCOMPARE(j.fileDialogs.pending(), 0);
         QFile now(path);
         QVERIFY(now.open(QIODevice::ReadOnly));
         const QByteArray content = now.readAll();
@@ -566,13 +551,14 @@ private slots:
         TMainForm& form = j.make();
         j.boxes.expect(MessageBoxes::Yes, QStringLiteral("уже существует"));
         j.boxes.expect(MessageBoxes::Ok, QStringLiteral("Не удалось записать файл"));
+        j.fileDialogs.expectFolder(out.path());
         const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
-            const auto chooser = whenModal<QFileDialog>([&](QFileDialog* d) { chooseFolder(d, out.path()); });
             w->exportActions().value(1)->trigger();
             w->reject();
         });
         form.NPreviewClick();
         QCOMPARE(j.boxes.pending(), 0);
+        QCOMPARE(j.fileDialogs.pending(), 0);
         QCOMPARE(j.boxes.asked().last().caption, QStringLiteral("Ошибка"));
         QVERIFY(j.shell.shown.isEmpty());
         QVERIFY(j.shell.opened.isEmpty());
@@ -580,25 +566,37 @@ private slots:
     }
 
     // A place without a usable folder: the file goes to the user's Documents folder.
+    void unusableFolderFallsBackToDocuments_data()
+    {
+        QTest::addColumn<QString>("answer"); // under the home folder; empty for an empty answer
+        QTest::newRow("a folder that is not there") << QStringLiteral("нет такой папки");
+        QTest::newRow("a file") << QStringLiteral("заметки.txt");
+        QTest::newRow("an empty answer") << QString();
+    }
     void unusableFolderFallsBackToDocuments()
     {
+        QFETCH(QString, answer);
         QTemporaryDir home;
         const QByteArray oldHome = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(home.path()));
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         QVERIFY(documents.startsWith(home.path()));
         QVERIFY(QDir().mkpath(documents));
+        {
+            QFile notes(QDir(home.path()).filePath(QStringLiteral("заметки.txt")));
+            QVERIFY(notes.open(QIODevice::WriteOnly));
+        }
 
         Journal j;
         TMainForm& form = j.make();
+        j.fileDialogs.expectFolder(answer.isEmpty() ? QString() : QDir(home.path()).filePath(answer));
         const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
-            const auto chooser = whenModal<QFileDialog>(
-                [&](QFileDialog* d) { chooseFolder(d, home.path() + QStringLiteral("/нет такой папки")); });
             w->exportActions().value(0)->trigger();
             w->reject();
         });
         form.NPreviewClick();
         qputenv("HOME", oldHome);
+        QCOMPARE(j.fileDialogs.pending(), 0);
         const QString path = Folders::join(documents, QStringLiteral("Акт 15.pdf"));
         QVERIFY(QFileInfo::exists(path));
         QCOMPARE(j.settings.exportPath(), documents);

@@ -3,6 +3,7 @@
 // with their options dialog and save dialog, each file read back by a real reader.
 #include "../app/JournalTestData.h"
 #include "ExportReaders.h"
+#include "ScriptedFileDialogs.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestEnvironment.h"
 #include "app/JournalColumns.h"
@@ -26,7 +27,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -97,6 +97,7 @@ public:
         ctx.db = &data.db();
         ctx.settings = &settings;
         ctx.boxes = &boxes;
+        ctx.fileDialogs = &fileDialogs;
         ctx.shell = &shell;
         ctx.clock = &clock;
         ctx.folders.programFolder = program.path();
@@ -147,6 +148,7 @@ public:
     JournalTestData data;
     SettingsStore settings;
     ScriptedMessageBoxes boxes;
+    ScriptedFileDialogs fileDialogs;
     RecordingShell shell;
     FixedClock clock{ QDateTime(QDate(2024, 3, 14), QTime(12, 0)) };
     ListedPrinters printers;
@@ -315,16 +317,24 @@ private slots:
         QTest::addColumn<int>("format");
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<bool>("openAfter");
-        QTest::newRow("PDF") << int(ExportFormat::Pdf) << QStringLiteral("Журнал от 14.03.2024.pdf") << false;
-        QTest::newRow("RTF") << int(ExportFormat::Rtf) << QStringLiteral("Журнал от 14.03.2024.rtf") << true;
-        QTest::newRow("HTML") << int(ExportFormat::Html) << QStringLiteral("Журнал от 14.03.2024.html") << false;
-        QTest::newRow("XLS") << int(ExportFormat::Xls) << QStringLiteral("Журнал от 14.03.2024.xls") << true;
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("PDF") << int(ExportFormat::Pdf) << QStringLiteral("Журнал от 14.03.2024.pdf") << false
+                             << QStringLiteral("Документ PDF (*.pdf)") << QStringLiteral("pdf");
+        QTest::newRow("RTF") << int(ExportFormat::Rtf) << QStringLiteral("Журнал от 14.03.2024.rtf") << true
+                             << QStringLiteral("Документ RTF (*.rtf)") << QStringLiteral("rtf");
+        QTest::newRow("HTML") << int(ExportFormat::Html) << QStringLiteral("Журнал от 14.03.2024.html") << false
+                              << QStringLiteral("Документ HTML (*.html *.htm)") << QStringLiteral("html");
+        QTest::newRow("XLS") << int(ExportFormat::Xls) << QStringLiteral("Журнал от 14.03.2024.xls") << true
+                             << QStringLiteral("Книга Excel 97-2003 (*.xls)") << QStringLiteral("xls");
     }
     void exportFromThePreview()
     {
         QFETCH(int, format);
         QFETCH(QString, fileName);
         QFETCH(bool, openAfter);
+        QFETCH(QString, filter);
+        QFETCH(QString, suffix);
         JournalWindow j;
         j.data.db().exec(QStringLiteral("UPDATE Setup SET AfterExport=1"));
         QTemporaryDir out;
@@ -332,9 +342,12 @@ private slots:
         TMainForm& form = j.make();
 
         bool flagShown = false;
-        QString startedIn;
-        QString offered;
+        bool overThePreview = false;
         const QString path = QDir(out.path()).filePath(fileName);
+        j.fileDialogs.expectSaveFile(path);
+        j.fileDialogs.onShow = [&](const ScriptedFileDialogs::Request& r) {
+            overThePreview = r.parent && r.parent == j.journal->previewWindow();
+        };
         const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
             const auto options = whenModal<ExportOptionsDialog>([&](ExportOptionsDialog* d) {
                 auto* open = d->findChild<QCheckBox*>(QStringLiteral("OpenAfterExportCheckBox"));
@@ -343,19 +356,21 @@ private slots:
                     open->setChecked(openAfter);
                 d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
             });
-            const auto saver = whenModal<QFileDialog>([&](QFileDialog* s) {
-                startedIn = s->directory().absolutePath();
-                offered = s->selectedFiles().value(0);
-                s->selectFile(path);
-                static_cast<QDialog*>(s)->accept();
-            });
             w->exportActions().value(format)->trigger();
             w->reject();
         });
         form.NJurnalPrintClick();
         QVERIFY(flagShown);
-        QCOMPARE(startedIn, QDir(out.path()).absolutePath());
-        QCOMPARE(QFileInfo(offered).fileName(), fileName);
+        QCOMPARE(j.fileDialogs.pending(), 0);
+        QCOMPARE(j.fileDialogs.asked().size(), 1);
+        const ScriptedFileDialogs::Request& saver = j.fileDialogs.asked().front();
+        QCOMPARE(saver.kind, ScriptedFileDialogs::Kind::SaveFile);
+        QVERIFY(overThePreview);
+        QVERIFY(saver.caption.isEmpty());
+        QCOMPARE(saver.startFolder, out.path());
+        QCOMPARE(saver.fileName, fileName);
+        QCOMPARE(saver.filter, filter);
+        QCOMPARE(saver.defaultSuffix, suffix);
         QVERIFY2(QFileInfo::exists(path), qPrintable(path));
         QCOMPARE(j.settings.exportPath(), out.path());
         QCOMPARE(j.shell.opened, openAfter ? QStringList{ path } : QStringList());
@@ -408,26 +423,82 @@ private slots:
         }
     }
 
-    void cancelledOptionsWriteNothing()
+    // Cancelled in the options dialog (no file name is asked then) or in the save dialog: nothing is
+    // written or opened.
+    void cancelledExportWritesNothing_data()
     {
+        QTest::addColumn<bool>("optionsAccepted");
+        QTest::newRow("options cancelled") << false;
+        QTest::newRow("save dialog cancelled") << true;
+    }
+    void cancelledExportWritesNothing()
+    {
+        QFETCH(bool, optionsAccepted);
         JournalWindow j;
+        j.data.db().exec(QStringLiteral("UPDATE Setup SET AfterExport=1"));
         QTemporaryDir out;
         j.settings.setExportPath(out.path());
         TMainForm& form = j.make();
-        bool saveAsked = false;
+        if (optionsAccepted)
+            j.fileDialogs.expectCancel(ScriptedFileDialogs::Kind::SaveFile);
         const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
-            const auto saver = whenModal<QFileDialog>([&](QFileDialog* s) {
-                saveAsked = true;
-                s->reject();
+            const auto options = whenModal<ExportOptionsDialog>([&](ExportOptionsDialog* d) {
+                if (optionsAccepted)
+                    d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                else
+                    d->reject();
             });
-            const auto options = whenModal<ExportOptionsDialog>([](ExportOptionsDialog* d) { d->reject(); });
             w->exportActions().value(int(ExportFormat::Xls))->trigger();
             w->reject();
         });
         form.NJurnalPrintClick();
-        QVERIFY(!saveAsked);
+        QCOMPARE(j.fileDialogs.pending(), 0);
+        QCOMPARE(j.fileDialogs.asked().size(), optionsAccepted ? 1 : 0);
         QVERIFY(QDir(out.path()).entryList(QDir::Files).isEmpty());
         QVERIFY(j.shell.opened.isEmpty());
+        QCOMPARE(j.boxes.asked().size(), 0);
+    }
+
+    // The save dialog does not ask about an existing file: the program's own box does, and the file is
+    // replaced only when allowed.
+    void existingFileIsReplacedOnlyWhenAllowed_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("replace") << int(MessageBoxes::Yes);
+        QTest::newRow("keep") << int(MessageBoxes::No);
+    }
+    void existingFileIsReplacedOnlyWhenAllowed()
+    {
+        QFETCH(int, answer);
+        JournalWindow j;
+        QTemporaryDir out;
+        const QString path = QDir(out.path()).filePath(QStringLiteral("Журнал от 14.03.2024.html"));
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        TMainForm& form = j.make();
+        j.fileDialogs.expectSaveFile(path);
+        j.boxes.expect(MessageBoxes::Button(answer), QStringLiteral("уже существует"));
+        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+            const auto options = whenModal<ExportOptionsDialog>([](ExportOptionsDialog* d) {
+                d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            });
+            w->exportActions().value(int(ExportFormat::Html))->trigger();
+            w->reject();
+        });
+        form.NJurnalPrintClick();
+        QCOMPARE(j.fileDialogs.pending(), 0);
+        QCOMPARE(j.boxes.pending(), 0);
+        if (answer == MessageBoxes::Yes) {
+            const QString text = ExportReaders::htmlTexts(path).join(QLatin1Char('\n'));
+            QVERIFY2(text.contains(Patients.front()), qPrintable(text));
+        } else {
+            QFile kept(path);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("old"));
+        }
     }
 
     void pageRanges_data()
