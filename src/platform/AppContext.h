@@ -15,10 +15,9 @@ struct AppContext
     Database* db = nullptr;
     SettingsStore* settings = nullptr;
     MessageBoxes* boxes = nullptr;
+    // The exports' folder and file choosers; a context that never exports may leave it out.
+    FileDialogs* fileDialogs = nullptr;
     Shell* shell = nullptr;
     const Clock* clock = nullptr;
     Folders folders;
-    // Needed by the commands that ask for a file or a folder (the exports); a context that never
-    // exports may leave it out. Last, so a context listed member by member needs no change.
-    FileDialogs* fileDialogs = nullptr;
 };

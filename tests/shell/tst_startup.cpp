@@ -88,7 +88,13 @@ void TestStartup::init()
                               m_folders.machineDataFolder + QStringLiteral("/Zelkavo") })
         QVERIFY(QDir().mkpath(f));
     m_db = std::make_unique<Database>();
-    m_ctx = AppContext{ m_db.get(), &m_settings, &m_boxes, &m_shell, &m_clock, m_folders };
+    m_ctx = AppContext();
+    m_ctx.db = m_db.get();
+    m_ctx.settings = &m_settings;
+    m_ctx.boxes = &m_boxes;
+    m_ctx.shell = &m_shell;
+    m_ctx.clock = &m_clock;
+    m_ctx.folders = m_folders;
     m_boxes.clear();
 }
 
