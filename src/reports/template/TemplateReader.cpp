@@ -1,327 +1,23 @@
 #include "TemplateReader.h"
 
+#include "template/Pictures.h"
+#include "template/PropertyStream.h"
+#include "template/RtfText.h"
+#include "template/TextEncoding.h"
+
 #include <QFile>
-#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <cstring>
 
 namespace Reports {
 
+using namespace TemplateInternal;
+
 namespace {
-
-// ---------------------------------------------------------------------------------------------------------
-// Text encodings
-
-const char16_t Cp1251High[128]
-    = { 0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C,
-        0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0xFFFD, 0x2122, 0x0459, 0x203A,
-        0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9,
-        0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
-        0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
-        // 0xC0..0xFF: А..я
-        0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417, 0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D,
-        0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429, 0x042A, 0x042B,
-        0x042C, 0x042D, 0x042E, 0x042F, 0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, 0x0438, 0x0439,
-        0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
-        0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F };
-
-// Length of the valid UTF-8 sequence at i, 0 when the bytes there are not one.
-int utf8SequenceLength(const QByteArray& b, int i)
-{
-    const auto c = uchar(b[i]);
-    if (c < 0x80)
-        return 1;
-    int len;
-    char32_t min;
-    char32_t cp;
-    if ((c & 0xE0) == 0xC0) {
-        len = 2, min = 0x80, cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        len = 3, min = 0x800, cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        len = 4, min = 0x10000, cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + len > b.size())
-        return 0;
-    for (int k = 1; k < len; ++k) {
-        const auto cc = uchar(b[i + k]);
-        if ((cc & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return len;
-}
-
-QString bytesToText(const QByteArray& bytes)
-{
-    return QString::fromUtf8(TemplateReader::repairUtf8(bytes));
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// The Delphi property stream behind PropData attributes
-
-struct StreamValue
-{
-    enum Type { Null, List, Integer, Float, String, Ident, Boolean, Binary, Set, Collection };
-    Type type = Null;
-    qint64 integer = 0;
-    double number = 0;
-    QString text;
-    QByteArray binary;
-    std::vector<StreamValue> items; // List
-    std::vector<std::vector<std::pair<QString, StreamValue>>> collection; // Collection items
-};
-
-using StreamProperties = std::vector<std::pair<QString, StreamValue>>;
-
-class PropertyStream
-{
-public:
-    explicit PropertyStream(const QByteArray& data)
-        : m_d(data)
-    {
-    }
-
-    bool atEnd() const { return m_pos >= m_d.size(); }
-    int pos() const { return m_pos; }
-
-    // [len][name][value]... up to a zero byte or the end of the data.
-    bool readProperties(StreamProperties& out, int depth = 0)
-    {
-        while (!atEnd()) {
-            quint8 len;
-            if (!byte(len))
-                return false;
-            if (len == 0)
-                return true;
-            QByteArray name;
-            if (!bytes(len, name))
-                return false;
-            StreamValue v;
-            if (!readValue(v, depth))
-                return false;
-            out.emplace_back(QString::fromLatin1(name), std::move(v));
-        }
-        return true;
-    }
-
-    bool readValue(StreamValue& v, int depth)
-    {
-        if (depth > 32)
-            return false;
-        quint8 tag;
-        if (!byte(tag))
-            return false;
-        switch (tag) {
-        case 0x00:
-            v.type = StreamValue::Null;
-            return true;
-        case 0x01: // list
-            v.type = StreamValue::List;
-            for (;;) {
-                if (atEnd())
-                    return false;
-                if (uchar(m_d[m_pos]) == 0) {
-                    ++m_pos;
-                    return true;
-                }
-                StreamValue item;
-                if (!readValue(item, depth + 1))
-                    return false;
-                v.items.push_back(std::move(item));
-            }
-        case 0x02:
-        case 0x03:
-        case 0x04:
-        case 0x13: {
-            const int size = tag == 0x02 ? 1 : tag == 0x03 ? 2 : tag == 0x04 ? 4 : 8;
-            QByteArray raw;
-            if (!bytes(size, raw))
-                return false;
-            qint64 value = 0;
-            for (int k = size - 1; k >= 0; --k)
-                value = (value << 8) | uchar(raw[k]);
-            const int shift = 64 - 8 * size; // sign-extend
-            v.type = StreamValue::Integer;
-            v.integer = shift ? qint64(quint64(value) << shift) >> shift : value;
-            return true;
-        }
-        case 0x05: { // 80-bit extended
-            QByteArray raw;
-            if (!bytes(10, raw))
-                return false;
-            quint64 mantissa = 0;
-            for (int k = 7; k >= 0; --k)
-                mantissa = (mantissa << 8) | uchar(raw[k]);
-            const int se = (uchar(raw[9]) << 8) | uchar(raw[8]);
-            const int exponent = se & 0x7FFF;
-            const double value = mantissa == 0 ? 0.0 : std::ldexp(double(mantissa), exponent - 16383 - 63);
-            v.type = StreamValue::Float;
-            v.number = (se & 0x8000) ? -value : value;
-            return true;
-        }
-        case 0x06:
-        case 0x07: {
-            quint8 len;
-            QByteArray raw;
-            if (!byte(len) || !bytes(len, raw))
-                return false;
-            v.type = tag == 0x06 ? StreamValue::String : StreamValue::Ident;
-            v.text = bytesToText(raw);
-            return true;
-        }
-        case 0x08:
-        case 0x09:
-            v.type = StreamValue::Boolean;
-            v.integer = tag == 0x09;
-            return true;
-        case 0x0A:
-        case 0x0C:
-        case 0x14: {
-            quint32 len;
-            QByteArray raw;
-            if (!u32(len) || !bytes(qint64(len), raw))
-                return false;
-            if (tag == 0x0A) {
-                v.type = StreamValue::Binary;
-                v.binary = raw;
-            } else {
-                v.type = StreamValue::String;
-                v.text = bytesToText(raw);
-            }
-            return true;
-        }
-        case 0x0B: // set: names up to an empty one
-            v.type = StreamValue::Set;
-            for (;;) {
-                quint8 len;
-                QByteArray raw;
-                if (!byte(len))
-                    return false;
-                if (len == 0)
-                    return true;
-                if (!bytes(len, raw))
-                    return false;
-                v.text += (v.text.isEmpty() ? QString() : QStringLiteral(",")) + QString::fromLatin1(raw);
-            }
-        case 0x0D:
-            v.type = StreamValue::Null;
-            return true;
-        case 0x0E: // collection: items of properties, each optionally led by its order number
-            v.type = StreamValue::Collection;
-            for (;;) {
-                quint8 next;
-                if (!peek(next))
-                    return false;
-                if (next == 0) {
-                    ++m_pos;
-                    return true;
-                }
-                if (next == 0x02 || next == 0x03 || next == 0x04) {
-                    StreamValue order;
-                    if (!readValue(order, depth + 1))
-                        return false;
-                }
-                quint8 listTag;
-                if (!byte(listTag) || listTag != 0x01)
-                    return false;
-                StreamProperties props;
-                if (!readProperties(props, depth + 1))
-                    return false;
-                v.collection.push_back(std::move(props));
-            }
-        case 0x0F:
-        case 0x10:
-        case 0x11:
-        case 0x15: {
-            const int size = tag == 0x0F ? 4 : 8;
-            QByteArray raw;
-            if (!bytes(size, raw))
-                return false;
-            v.type = StreamValue::Float;
-            if (tag == 0x0F) {
-                float f;
-                std::memcpy(&f, raw.constData(), 4);
-                v.number = f;
-            } else if (tag == 0x10) {
-                qint64 c;
-                std::memcpy(&c, raw.constData(), 8);
-                v.number = double(c) / 10000.0;
-            } else {
-                std::memcpy(&v.number, raw.constData(), 8);
-            }
-            return true;
-        }
-        case 0x12: {
-            quint32 chars;
-            QByteArray raw;
-            if (!u32(chars) || !bytes(qint64(chars) * 2, raw))
-                return false;
-            v.type = StreamValue::String;
-            v.text = QString(reinterpret_cast<const QChar*>(raw.constData()), int(chars));
-            return true;
-        }
-        default:
-            return false;
-        }
-    }
-
-    bool byte(quint8& b)
-    {
-        if (m_pos >= m_d.size())
-            return false;
-        b = uchar(m_d[m_pos++]);
-        return true;
-    }
-    bool peek(quint8& b) const
-    {
-        if (m_pos >= m_d.size())
-            return false;
-        b = uchar(m_d[m_pos]);
-        return true;
-    }
-    bool u32(quint32& v)
-    {
-        QByteArray raw;
-        if (!bytes(4, raw))
-            return false;
-        v = quint32(uchar(raw[0])) | quint32(uchar(raw[1])) << 8 | quint32(uchar(raw[2])) << 16
-            | quint32(uchar(raw[3])) << 24;
-        return true;
-    }
-    bool bytes(qint64 n, QByteArray& out)
-    {
-        if (n < 0 || n > m_d.size() - m_pos)
-            return false;
-        out = m_d.mid(m_pos, int(n));
-        m_pos += int(n);
-        return true;
-    }
-
-private:
-    const QByteArray m_d; // shared, not copied: callers may hand over a temporary
-    int m_pos = 0;
-};
-
-QByteArray fromHex(const QString& hex)
-{
-    QByteArray clean;
-    clean.reserve(hex.size());
-    for (QChar c : hex)
-        if (c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
-            clean.append(char(c.unicode()));
-    return QByteArray::fromHex(clean);
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // Attributes of one element, remembering which were used
@@ -1083,7 +779,7 @@ bool Reader::readObject(std::vector<ReportObject>& into, const FontSpec& parentF
             for (const auto& [name, value] : props)
                 if (name.compare(QLatin1String("RichEdit"), Qt::CaseInsensitive) == 0
                     && value.type == StreamValue::Binary) {
-                    o.text = TemplateReader::richTextToPlain(value.binary);
+                    o.text = richTextToPlain(value.binary);
                     found = true;
                 }
             m_notes.add(found ? QStringLiteral("%1: rich text printed as plain text").arg(owner)
@@ -1172,7 +868,7 @@ bool Reader::readObject(std::vector<ReportObject>& into, const FontSpec& parentF
         const QString hex = a.str(QLatin1String("Picture.PropData"));
         if (!hex.isEmpty()) {
             QString problem;
-            o.image = TemplateReader::decodePicture(hex, &problem);
+            o.image = decodePicture(hex, &problem);
             if (o.image.isNull())
                 m_notes.add(QStringLiteral("%1: picture passed over (%2)").arg(owner, problem));
         }
@@ -1239,195 +935,22 @@ bool declaresCp1251(const QByteArray& bytes)
 
 QByteArray TemplateReader::repairUtf8(const QByteArray& bytes, bool* repaired)
 {
-    if (repaired)
-        *repaired = false;
-    QByteArray out;
-    out.reserve(bytes.size());
-    for (int i = 0; i < bytes.size();) {
-        const int len = utf8SequenceLength(bytes, i);
-        if (len > 0) {
-            out.append(bytes.constData() + i, len);
-            i += len;
-            continue;
-        }
-        out.append(QString(QChar(Cp1251High[uchar(bytes[i]) - 0x80])).toUtf8());
-        if (repaired)
-            *repaired = true;
-        ++i;
-    }
-    return out;
+    return TemplateInternal::repairUtf8(bytes, repaired);
 }
 
 QString TemplateReader::decodeCp1251(const QByteArray& bytes)
 {
-    QString s;
-    s.reserve(bytes.size());
-    for (char c : bytes)
-        s.append(uchar(c) < 0x80 ? QChar(char16_t(uchar(c))) : QChar(Cp1251High[uchar(c) - 0x80]));
-    return s;
+    return TemplateInternal::decodeCp1251(bytes);
 }
 
 QString TemplateReader::richTextToPlain(const QByteArray& rtf)
 {
-    struct State
-    {
-        bool skip = false;
-        int unicodeSkip = 1;
-    };
-    std::vector<State> stack(1);
-    QString out;
-    QByteArray pendingBytes; // \'hh escapes, decoded together
-    bool cp1251 = true; // what Russian Windows writes; \ansicpg says otherwise
-    int skipAfterUnicode = 0;
-    auto flushBytes = [&]() {
-        if (pendingBytes.isEmpty())
-            return;
-        if (!stack.back().skip)
-            out += cp1251 ? decodeCp1251(pendingBytes) : QString::fromLatin1(pendingBytes);
-        pendingBytes.clear();
-    };
-    auto put = [&](const QString& text) {
-        flushBytes();
-        if (skipAfterUnicode > 0) {
-            --skipAfterUnicode;
-            return;
-        }
-        if (!stack.back().skip)
-            out += text;
-    };
-    static const char* const destinations[] = { "fonttbl",      "colortbl",
-                                                "stylesheet",   "info",
-                                                "pict",         "object",
-                                                "header",       "footer",
-                                                "headerl",      "headerr",
-                                                "footerl",      "footerr",
-                                                "themedata",    "colorschememapping",
-                                                "latentstyles", "datastore",
-                                                "listtable",    "listoverridetable",
-                                                "rsidtbl",      "generator",
-                                                "xmlnstbl",     "mmathPr",
-                                                "fldinst",      "shppict",
-                                                "nonshppict" };
-    const int n = int(rtf.size());
-    for (int i = 0; i < n; ++i) {
-        const char c = rtf[i];
-        if (c == '{') {
-            flushBytes();
-            stack.push_back(stack.back());
-            if (i + 2 < n && rtf[i + 1] == '\\' && rtf[i + 2] == '*')
-                stack.back().skip = true;
-        } else if (c == '}') {
-            flushBytes();
-            if (stack.size() > 1)
-                stack.pop_back();
-        } else if (c == '\\' && i + 1 < n) {
-            const char next = rtf[i + 1];
-            if (next == '\'' && i + 3 < n) {
-                const QByteArray hex = rtf.mid(i + 2, 2);
-                bool ok;
-                const int byte = hex.toInt(&ok, 16);
-                if (ok) {
-                    if (skipAfterUnicode > 0)
-                        --skipAfterUnicode;
-                    else
-                        pendingBytes.append(char(byte));
-                }
-                i += 3;
-                continue;
-            }
-            if (!std::isalpha(uchar(next))) {
-                ++i;
-                if (next == '\\' || next == '{' || next == '}')
-                    put(QString(QLatin1Char(next)));
-                else if (next == '~')
-                    put(QString(QChar(0x00A0)));
-                else if (next == '_')
-                    put(QStringLiteral("-"));
-                continue;
-            }
-            int j = i + 1;
-            while (j < n && std::isalpha(uchar(rtf[j])))
-                ++j;
-            const QByteArray word = rtf.mid(i + 1, j - i - 1);
-            int k = j;
-            if (k < n && (rtf[k] == '-' || std::isdigit(uchar(rtf[k]))))
-                ++k;
-            while (k < n && std::isdigit(uchar(rtf[k])))
-                ++k;
-            const bool hasParam = k > j;
-            const int param = hasParam ? rtf.mid(j, k - j).toInt() : 0;
-            i = (k < n && rtf[k] == ' ') ? k : k - 1;
-            if (word == "par" || word == "line") {
-                put(QStringLiteral("\n"));
-            } else if (word == "tab") {
-                put(QStringLiteral("\t"));
-            } else if (word == "u" && hasParam) {
-                put(QString(QChar(char16_t(param < 0 ? param + 65536 : param))));
-                skipAfterUnicode = stack.back().unicodeSkip;
-            } else if (word == "uc") {
-                stack.back().unicodeSkip = param;
-            } else if (word == "ansicpg") {
-                cp1251 = param == 1251;
-            } else {
-                for (const char* d : destinations)
-                    if (word == d)
-                        stack.back().skip = true;
-            }
-        } else if (c == '\r' || c == '\n') {
-            continue;
-        } else {
-            if (uchar(c) >= 0x80) {
-                pendingBytes.append(c);
-                continue;
-            }
-            put(QString(QLatin1Char(c)));
-        }
-    }
-    flushBytes();
-    while (out.endsWith(QLatin1Char('\n')))
-        out.chop(1);
-    return out;
+    return TemplateInternal::richTextToPlain(rtf);
 }
 
 QImage TemplateReader::decodePicture(const QString& hexPropData, QString* problem)
 {
-    auto fail = [problem](const QString& why) {
-        if (problem)
-            *problem = why;
-        return QImage();
-    };
-    const QByteArray data = fromHex(hexPropData);
-    PropertyStream stream(data);
-    StreamProperties props;
-    stream.readProperties(props); // a damaged tail after the picture does not matter
-    QByteArray payload;
-    for (const auto& [name, value] : props)
-        if (name.compare(QLatin1String("Data"), Qt::CaseInsensitive) == 0 && value.type == StreamValue::Binary)
-            payload = value.binary;
-    if (payload.isEmpty())
-        return fail(QStringLiteral("no picture data"));
-    const int classLen = uchar(payload[0]);
-    if (1 + classLen > payload.size())
-        return fail(QStringLiteral("damaged picture data"));
-    const QString className = QString::fromLatin1(payload.mid(1, classLen));
-    QByteArray rest = payload.mid(1 + classLen);
-
-    auto sniff = [](const QByteArray& b) {
-        return b.startsWith("\xFF\xD8") || b.startsWith("\x89PNG") || b.startsWith("BM") || b.startsWith("GIF8");
-    };
-    if (!sniff(rest) && rest.size() > 4) {
-        const quint32 len = quint32(uchar(rest[0])) | quint32(uchar(rest[1])) << 8 | quint32(uchar(rest[2])) << 16
-            | quint32(uchar(rest[3])) << 24;
-        rest = rest.mid(4);
-        if (len <= quint32(rest.size()))
-            rest.truncate(int(len));
-    }
-    if (!sniff(rest))
-        return fail(QStringLiteral("%1 pictures are not supported").arg(className));
-    QImage image = QImage::fromData(rest);
-    if (image.isNull())
-        return fail(QStringLiteral("damaged %1 picture").arg(className));
-    return image;
+    return TemplateInternal::decodePicture(hexPropData, problem);
 }
 
 TemplateLoadResult TemplateReader::read(const QByteArray& input)
