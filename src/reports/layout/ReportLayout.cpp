@@ -50,6 +50,11 @@ struct Aggregate
     Value min, max;
 };
 
+// One pass of laying the report out: an Engine is made, run() once and thrown away. prepare() makes one for a
+// report that does not print the page count or only reprints its sheet bands with it (replay), and two for
+// one that must be built twice: the first with totalPages 0 to count the sheets, the second to print them.
+// The engine is the expressions' EvalContext too: the memos read the page number, the line and the totals
+// from its state while it lays the bands down.
 class Engine : public EvalContext
 {
 public:
@@ -798,42 +803,89 @@ private:
         endPage(true);
     }
 
+    // ---- state ---------------------------------------------------------------------------------------
+    // For each group: what the members mean, which functions change them and which only read them. Nothing
+    // here outlives the pass: each pass has an engine of its own.
+
+    // The pass's input. m_in: the template, data sources, variables, functions, date and locale; never
+    // changed. m_totalPages: what TotalPages evaluates to (read by name()); set by the constructor (the count
+    // in the second of two passes, else 0) and by replayPageCount(), which sets it to the number of sheets
+    // laid out before it prints the replayed bands again.
     const LayoutInput& m_in;
     int m_totalPages;
+    // The result. m_out gets its title and errors in run(), a new sheet in startPage() and items through
+    // m_page (startPage(), place()); replayPageCount() swaps the items of replayed bands for new ones.
+    // m_errors / m_errorSet: each expression failure once, in order; written only by error(), copied to
+    // m_out by run().
     PreparedReport m_out;
     QStringList m_errors;
     QSet<QString> m_errorSet;
+    // The template's shape, made by the constructor (structure(), registerAggregates()) and only read after:
+    // the page structures (run() walks them), children by lower-case name (printChild()), and the first
+    // data band, which an aggregate that names no band and lies in no footer counts (findAggregates()).
     std::list<PageStructure> m_structures;
     QHash<QString, const Band*> m_children;
     const Band* m_firstDataBand = nullptr;
+    // Caches that change no result: a memo's text split into literals and expressions (parts()), fonts and
+    // their measures (measure()), variables' parsed expressions and the depth of variables evaluating
+    // variables, which stops a variable that refers to itself (both name()).
     QHash<const ReportObject*, QVector<TextPart>> m_parts;
     FontCache m_fonts;
     QHash<QString, Expression> m_variableCache;
     int m_variableDepth = 0;
+    // Aggregates (SUM, COUNT, ...) by their call in an expression, by the band that prints them and by the
+    // data band they count. Registered by findAggregates() (from the constructor); the values are raised by
+    // accumulate() after each data row and cleared by resetAggregates() once the band printing them is laid
+    // down (printBand(), endPage()); aggregate() reads them for the expressions.
     QHash<const ExprNode*, Aggregate> m_aggregates;
     QMultiHash<const Band*, const ExprNode*> m_aggregatesOfOwner;
     QMultiHash<QString, const ExprNode*> m_aggregatesOfTarget;
 
+    // Where the layout stands.
+    // m_s: the template page being laid out; set by layoutPage() for each page (and each of its records when
+    // the page has a data set), and by replayPageCount() for each band it prints again.
+    // m_page: the sheet items go to; set only by startPage().
+    // m_pageNo: the sheet's number counted through the report (Page in expressions, read by name()); raised by
+    // startPage(), set back by replayPageCount() to the sheet of the band it prints again.
+    // m_bandNo: the printings of bands so far, stamped on their items; raised only by renderBand().
+    // m_firstSheet: the number of the template page's first sheet (sheet headers and footers that skip the
+    // first sheet compare with it); cleared by layoutPage(), set by the first startPage() after that.
     const PageStructure* m_s = nullptr;
     PreparedPage* m_page = nullptr;
     int m_pageNo = 0;
     int m_bandNo = 0;
     int m_firstSheet = 0;
+    // The sheet's room, in report pixels from its top edge. m_y: where the next band goes; set to the top
+    // margin by startPage(), moved down past each band by printBand(). m_limit: where bands must end, above
+    // the bottom margin and the sheet footer; set only by startPage(). m_freshTop: set only by startPage().
+    // m_fresh: the sheet holds no content yet, only headers; set by startPage(), cleared by printBand() once a
+    // content band is laid down (a band that does not fit on a fresh sheet stays on it rather than leave it
+    // empty). All four are read by printBand().
     qreal m_y = 0;
     qreal m_limit = 0;
     qreal m_freshTop = 0; // where a sheet's own content begins, below its headers
     bool m_fresh = true;
+    // Line and Line# of expressions (read by name()): the row's number in its group (m_line) and in its data
+    // band (m_lineAll). Written only by printBlock(), which gives an outer band its numbers back once its
+    // detail bands are done.
     int m_line = 0;
     int m_lineAll = 0;
+    // The children being printed, outermost first, so that a chain leading back to itself stops: pushed and
+    // popped only by printChild().
     std::vector<const Band*> m_childChain;
+    // Headers printed again at the top of each new sheet (ReprintOnNewPage), read by printPageHeaders().
+    // Cleared by layoutPage(), pushed and popped by printBlock(), cut back by closeGroups().
     std::vector<const Band*> m_reprint;
 
+    // Bands printed again once the page count is known. m_replayBands: which ones (given to the constructor,
+    // read by printBand() and placeBand()); such a band is never split. m_replays: each printing of them,
+    // appended by placeBand() and read by replayPageCount() at the end of run().
     struct Replay
     {
         const PageStructure* structure;
         const Band* band;
-        int page;
-        int begin;
+        int page; // index of the sheet in m_out.pages
+        int begin; // the band's items on that sheet: [begin, end)
         int end;
         qreal y;
         int pageNo;
