@@ -1,662 +1,18 @@
 #include "ReportLayout.h"
 
-#include <QFontMetricsF>
+#include "layout/BandGeometry.h"
+#include "layout/TextLayout.h"
+
 #include <QSet>
-#include <QTextLayout>
-#include <QTransform>
 
 #include <algorithm>
 #include <list>
 
 namespace Reports {
 
+using namespace LayoutInternal;
+
 namespace {
-
-// ---------------------------------------------------------------------------------------------------------
-// Text: the HTML subset memos may use, and lines measured the same way for every target
-
-struct StyledRun
-{
-    int start;
-    int length;
-    FontSpec font;
-};
-
-QColor htmlColor(const QString& tag)
-{
-    const int at = tag.indexOf(QLatin1String("color"), 0, Qt::CaseInsensitive);
-    if (at < 0)
-        return QColor();
-    const int eq = tag.indexOf(QLatin1Char('='), at);
-    if (eq < 0)
-        return QColor();
-    QString v = tag.mid(eq + 1).trimmed();
-    if (v.startsWith(QLatin1Char('"')) || v.startsWith(QLatin1Char('\''))) {
-        const int end = v.indexOf(v[0], 1);
-        v = v.mid(1, end < 0 ? -1 : end - 1);
-    } else {
-        v = v.section(QLatin1Char(' '), 0, 0);
-    }
-    return QColor(v.trimmed());
-}
-
-// <b> <i> <u> <s> <strike> <sub> <sup> <font color> <br> and the common entities; anything else is text.
-void parseHtml(const QString& in, const FontSpec& base, QString* plain, std::vector<StyledRun>* runs)
-{
-    int bold = 0, italic = 0, underline = 0, strike = 0;
-    std::vector<QColor> colors;
-    auto current = [&]() {
-        FontSpec f = base;
-        if (bold > 0)
-            f.style |= FontSpec::Bold;
-        if (italic > 0)
-            f.style |= FontSpec::Italic;
-        if (underline > 0)
-            f.style |= FontSpec::Underline;
-        if (strike > 0)
-            f.style |= FontSpec::StrikeOut;
-        if (!colors.empty())
-            f.color = colors.back();
-        return f;
-    };
-    auto append = [&](const QString& text) {
-        if (text.isEmpty())
-            return;
-        const FontSpec f = current();
-        if (!runs->empty() && runs->back().font == f && runs->back().start + runs->back().length == plain->size()) {
-            runs->back().length += int(text.size());
-        } else {
-            runs->push_back({ int(plain->size()), int(text.size()), f });
-        }
-        *plain += text;
-    };
-    const int n = int(in.size());
-    for (int i = 0; i < n;) {
-        const QChar c = in[i];
-        if (c == QLatin1Char('<')) {
-            const int end = in.indexOf(QLatin1Char('>'), i + 1);
-            if (end > i) {
-                const QString tag = in.mid(i + 1, end - i - 1).trimmed();
-                const QString name = tag.section(QLatin1Char(' '), 0, 0).toLower();
-                bool known = true;
-                auto step
-                    = [&](int& counter) { counter += name.startsWith(QLatin1Char('/')) ? (counter > 0 ? -1 : 0) : 1; };
-                if (name == QLatin1String("b") || name == QLatin1String("/b") || name == QLatin1String("strong")
-                    || name == QLatin1String("/strong"))
-                    step(bold);
-                else if (name == QLatin1String("i") || name == QLatin1String("/i") || name == QLatin1String("em")
-                         || name == QLatin1String("/em"))
-                    step(italic);
-                else if (name == QLatin1String("u") || name == QLatin1String("/u"))
-                    step(underline);
-                else if (name == QLatin1String("s") || name == QLatin1String("/s") || name == QLatin1String("strike")
-                         || name == QLatin1String("/strike"))
-                    step(strike);
-                else if (name == QLatin1String("sub") || name == QLatin1String("/sub") || name == QLatin1String("sup")
-                         || name == QLatin1String("/sup"))
-                    ; // printed on the line
-                else if (name == QLatin1String("br") || name == QLatin1String("br/"))
-                    append(QStringLiteral("\n"));
-                else if (name == QLatin1String("font"))
-                    colors.push_back(htmlColor(tag).isValid() ? htmlColor(tag) : current().color);
-                else if (name == QLatin1String("/font")) {
-                    if (!colors.empty())
-                        colors.pop_back();
-                } else
-                    known = false;
-                if (known) {
-                    i = end + 1;
-                    continue;
-                }
-            }
-        } else if (c == QLatin1Char('&')) {
-            const int end = in.indexOf(QLatin1Char(';'), i + 1);
-            if (end > i && end - i <= 8) {
-                const QString entity = in.mid(i + 1, end - i - 1).toLower();
-                QString value;
-                if (entity == QLatin1String("amp"))
-                    value = QStringLiteral("&");
-                else if (entity == QLatin1String("lt"))
-                    value = QStringLiteral("<");
-                else if (entity == QLatin1String("gt"))
-                    value = QStringLiteral(">");
-                else if (entity == QLatin1String("quot"))
-                    value = QStringLiteral("\"");
-                else if (entity == QLatin1String("nbsp"))
-                    value = QString(QChar(0x00A0));
-                else if (entity.startsWith(QLatin1Char('#'))) {
-                    bool ok;
-                    const uint code = entity.mid(1).toUInt(&ok);
-                    if (ok && code > 0 && code < 0xFFFF)
-                        value = QString(QChar(char16_t(code)));
-                }
-                if (!value.isEmpty()) {
-                    append(value);
-                    i = end + 1;
-                    continue;
-                }
-            }
-        }
-        int j = i + 1;
-        while (j < n && in[j] != QLatin1Char('<') && in[j] != QLatin1Char('&'))
-            ++j;
-        append(in.mid(i, j - i));
-        i = j;
-    }
-}
-
-struct Span
-{
-    QString text;
-    FontSpec font;
-    qreal x = 0;
-    qreal width = 0;
-};
-
-struct TextLine
-{
-    qreal top = 0;
-    qreal height = 0;
-    qreal width = 0;
-    bool justify = false; // a wrapped line that is not the last of its paragraph
-    bool brokeInWord = false; // it wrapped inside a word (after a dash, or a word too long for the line)
-    std::vector<Span> spans;
-};
-
-struct TextBlock
-{
-    std::vector<TextLine> lines;
-    qreal height = 0;
-    qreal maxWidth = 0;
-};
-
-// Fonts and their measures, made once per report: most memos of a list hold one short line.
-class FontCache
-{
-public:
-    struct Entry
-    {
-        QFont font;
-        QFontMetricsF metrics;
-        qreal lineHeight; // what a laid-out line of this font measures
-        // Widths of texts already measured: a list repeats its conclusions, workers and titles on every row.
-        mutable QHash<QString, qreal> advances;
-
-        qreal advance(const QString& text) const
-        {
-            const auto known = advances.constFind(text);
-            if (known != advances.constEnd())
-                return *known;
-            const qreal width = metrics.horizontalAdvance(text);
-            if (advances.size() < MaxRemembered)
-                advances.insert(text, width);
-            return width;
-        }
-    };
-    static constexpr qsizetype MaxRemembered = 50000;
-
-    const Entry& get(const FontSpec& spec)
-    {
-        // Asked for once per text: a key made of the parts themselves, no text built.
-        const Key key{ spec.name, spec.pixelSize, spec.style };
-        auto it = m_entries.find(key);
-        if (it == m_entries.end()) {
-            const QFont font = toQFont(spec);
-            QTextLayout probe(QStringLiteral("X"), font);
-            probe.beginLayout();
-            QTextLine line = probe.createLine();
-            line.setLineWidth(1e6); // a line has its height only once laid out
-            const qreal height = line.height();
-            probe.endLayout();
-            it = m_entries.insert(key, Entry{ font, QFontMetricsF(font), height, {} });
-        }
-        return it.value();
-    }
-
-private:
-    struct Key
-    {
-        QString name;
-        int pixelSize;
-        int style;
-        bool operator==(const Key& o) const { return pixelSize == o.pixelSize && style == o.style && name == o.name; }
-    };
-    friend size_t qHash(const Key& k, size_t seed = 0) noexcept
-    {
-        return qHashMulti(seed, k.name, k.pixelSize, k.style);
-    }
-    QHash<Key, Entry> m_entries;
-};
-
-QString trimmedRight(const QString& s)
-{
-    int n = int(s.size());
-    while (n > 0 && s[n - 1].isSpace())
-        --n;
-    return s.left(n);
-}
-
-// Dashes after which a word may go on to the next line ("р-н", "Санкт-Петербург").
-bool breaksAfter(QChar c)
-{
-    return c == QLatin1Char('-') || c.unicode() == 0x2013 || c.unicode() == 0x2014;
-}
-
-// True when the places a paragraph may break are its blanks and the dashes inside its words: letters and
-// digits of the Latin, Greek and Cyrillic scripts, Latin-1 signs and punctuation that offers no break of its
-// own. Tabs, soft hyphens, bars and other scripts follow rules of their own and go to the full text layout.
-bool breaksSimply(QStringView text)
-{
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x0530 && c.isLetterOrNumber())
-            continue;
-        if ((u >= 0x20 && u < 0x7F && u != u'|') || (u >= 0xA0 && u <= 0xFF && u != 0xAD))
-            continue;
-        switch (u) {
-        case 0x2013: // en and em dash
-        case 0x2014:
-        case 0x2018: // quotation marks
-        case 0x2019:
-        case 0x201C:
-        case 0x201D:
-        case 0x201E:
-        case 0x2026: // ellipsis
-        case 0x2116: // numero sign
-            continue;
-        default:
-            return false;
-        }
-    }
-    return true;
-}
-
-// A paragraph of one style that breaks simply, wrapped from the widths of its words: a list repeats the same
-// words (streets, names, grounds) on thousands of rows, and the font cache measures each once for the whole
-// report. A word with a dash inside is measured in pieces, each a place to break. False, with nothing added,
-// when a piece alone is wider than the line: the full layout cuts such a word.
-bool wrapSimply(const QString& paragraph, const FontCache::Entry& f, const FontSpec& font, qreal lineSpacing,
-                qreal width, TextBlock& block)
-{
-    struct Word
-    {
-        int start;
-        int end;
-        int blanksBefore;
-        qreal width;
-    };
-    std::vector<Word> words;
-    const int n = int(paragraph.size());
-    int blanks = 0;
-    for (int i = 0; i < n;) {
-        if (paragraph[i] == QLatin1Char(' ')) {
-            ++blanks;
-            ++i;
-            continue;
-        }
-        int j = i;
-        while (j < n && paragraph[j] != QLatin1Char(' ')) {
-            const QChar c = paragraph[j++];
-            // A dash between a letter or digit and a letter; a dash before a number stays with it.
-            if (breaksAfter(c) && j - 1 > i && j < n && paragraph[j].isLetter())
-                break;
-        }
-        words.push_back({ i, j, blanks, f.advance(paragraph.mid(i, j - i)) });
-        blanks = 0;
-        i = j;
-    }
-    if (words.empty())
-        return false;
-    const qreal blank = f.advance(QStringLiteral(" "));
-    const qreal fits = width - 0.01;
-    // The first line keeps the paragraph's leading blanks; a wrapped line starts at its first word.
-    if (words.front().blanksBefore * blank + words.front().width > fits)
-        return false;
-    for (size_t k = 1; k < words.size(); ++k)
-        if (words[k].width > fits)
-            return false;
-
-    const size_t firstLine = block.lines.size();
-    for (size_t i = 0; i < words.size();) {
-        const bool first = i == 0;
-        qreal used = (first ? words[i].blanksBefore * blank : 0) + words[i].width;
-        size_t j = i + 1;
-        for (; j < words.size(); ++j) {
-            const qreal next = used + words[j].blanksBefore * blank + words[j].width;
-            if (next > fits)
-                break;
-            used = next;
-        }
-        const int from = first ? 0 : words[i].start;
-        TextLine tl;
-        tl.top = block.height;
-        tl.height = f.lineHeight + lineSpacing;
-        tl.width = used;
-        tl.justify = j < words.size();
-        // A line that ends at a dash inside a word is joined to the next without a blank.
-        tl.brokeInWord = j < words.size() && words[j].blanksBefore == 0;
-        tl.spans.push_back({ paragraph.mid(from, words[j - 1].end - from), font, 0, used });
-        block.height += tl.height;
-        block.maxWidth = qMax(block.maxWidth, used);
-        block.lines.push_back(std::move(tl));
-        i = j;
-    }
-    Q_ASSERT(block.lines.size() > firstLine);
-    return true;
-}
-
-TextBlock layoutText(const QString& plain, const std::vector<StyledRun>& runs, const ReportObject& o, qreal width,
-                     FontCache& fonts)
-{
-    TextBlock block;
-    if (plain.isEmpty())
-        return block;
-    QTextOption option;
-    option.setWrapMode(o.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    const FontSpec baseFont = runs.empty() ? o.font : runs.front().font;
-    int start = 0;
-    const int n = int(plain.size());
-    while (start <= n) {
-        int end = start;
-        while (end < n && plain[end] != QLatin1Char('\n') && plain[end] != QLatin1Char('\r'))
-            ++end;
-        const QString paragraph = plain.mid(start, end - start);
-        auto nextParagraph = [&]() {
-            return end
-                + ((plain[end] == QLatin1Char('\r') && end + 1 < n && plain[end + 1] == QLatin1Char('\n')) ? 2 : 1);
-        };
-
-        // One style on one line: measured without a full text layout.
-        const FontSpec* only = nullptr;
-        for (const StyledRun& r : runs) {
-            if (qMax(r.start, start) >= qMin(r.start + r.length, end))
-                continue;
-            only = only ? nullptr : &r.font;
-            if (!only)
-                break;
-        }
-        if (runs.size() <= 1 || only) {
-            const FontSpec& font = only ? *only : baseFont;
-            const FontCache::Entry& f = fonts.get(font);
-            if (o.wordWrap && breaksSimply(paragraph) && wrapSimply(paragraph, f, font, o.lineSpacing, width, block)) {
-                if (end >= n)
-                    break;
-                start = nextParagraph();
-                continue;
-            }
-            const QString visible = trimmedRight(paragraph);
-            const qreal advance = f.advance(visible);
-            if (!o.wordWrap || advance <= width - 0.01) {
-                TextLine tl;
-                tl.top = block.height;
-                tl.height = f.lineHeight + o.lineSpacing;
-                tl.width = advance;
-                if (!visible.isEmpty())
-                    tl.spans.push_back({ visible, only ? *only : baseFont, 0, advance });
-                block.height += tl.height;
-                block.maxWidth = qMax(block.maxWidth, advance);
-                block.lines.push_back(std::move(tl));
-                if (end >= n)
-                    break;
-                start = nextParagraph();
-                continue;
-            }
-        }
-
-        QTextLayout layout(paragraph, fonts.get(baseFont).font);
-        layout.setTextOption(option);
-        QList<QTextLayout::FormatRange> formats;
-        std::vector<StyledRun> local;
-        for (const StyledRun& r : runs) {
-            const int s = qMax(r.start, start), e = qMin(r.start + r.length, end);
-            if (e <= s)
-                continue;
-            local.push_back({ s - start, e - s, r.font });
-            QTextLayout::FormatRange range;
-            range.start = s - start;
-            range.length = e - s;
-            range.format.setFont(fonts.get(r.font).font);
-            formats.append(range);
-        }
-        if (local.empty())
-            local.push_back({ 0, int(paragraph.size()), baseFont });
-        layout.setFormats(formats);
-        layout.beginLayout();
-        std::vector<TextLine> lines;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            TextLine tl;
-            tl.top = block.height;
-            tl.height = line.height() + o.lineSpacing;
-            tl.width = line.naturalTextWidth();
-            const int ls = line.textStart(), le = ls + line.textLength();
-            for (const StyledRun& r : local) {
-                const int s = qMax(r.start, ls), e = qMin(r.start + r.length, le);
-                if (e <= s)
-                    continue;
-                Span span;
-                span.text = paragraph.mid(s, e - s);
-                span.font = r.font;
-                span.x = line.cursorToX(s);
-                span.width = line.cursorToX(e) - span.x;
-                tl.spans.push_back(span);
-            }
-            tl.brokeInWord = !(le > ls && paragraph[le - 1].isSpace());
-            // Blanks where the line wrapped are not part of what is seen.
-            while (!tl.spans.empty()) {
-                QString& t = tl.spans.back().text;
-                while (!t.isEmpty() && t.back().isSpace())
-                    t.chop(1);
-                if (!t.isEmpty())
-                    break;
-                tl.spans.pop_back();
-            }
-            tl.justify = true;
-            block.height += tl.height;
-            block.maxWidth = qMax(block.maxWidth, tl.width);
-            lines.push_back(std::move(tl));
-        }
-        layout.endLayout();
-        if (!lines.empty())
-            lines.back().justify = false;
-        for (TextLine& l : lines)
-            block.lines.push_back(std::move(l));
-
-        if (end >= n)
-            break;
-        start = nextParagraph();
-    }
-    return block;
-}
-
-// ---------------------------------------------------------------------------------------------------------
-
-quint8 lineWrap(const TextLine& line)
-{
-    if (!line.justify)
-        return PreparedItem::NotWrapped;
-    return line.brokeInWord ? PreparedItem::WrappedInWord : PreparedItem::WrappedAtBlank;
-}
-
-void translate(PreparedItem& item, const QPointF& d)
-{
-    if (item.kind == PreparedItem::Kind::Text && item.rotation != 0)
-        item.origin += d;
-    else
-        item.rect.translate(d);
-    if (!item.clip.isEmpty())
-        item.clip.translate(d);
-    item.line.translate(d);
-    item.polygon.translate(d);
-}
-
-PreparedItem strokeLine(const QString& name, const QLineF& line, const QColor& color, qreal width, LineStyle style)
-{
-    PreparedItem i;
-    i.kind = PreparedItem::Kind::Line;
-    i.objectName = name;
-    i.line = line;
-    i.rect = QRectF(line.p1(), line.p2()).normalized();
-    i.penColor = color;
-    i.penWidth = width;
-    i.penStyle = style;
-    return i;
-}
-
-void emitFrame(const QString& name, const QRectF& r, const FrameSpec& f, std::vector<PreparedItem>& items)
-{
-    if (!f.color.isValid() || f.sides == 0)
-        return;
-    if ((f.sides & 15) == 15) {
-        PreparedItem box;
-        box.kind = PreparedItem::Kind::Rect;
-        box.objectName = name;
-        box.rect = r;
-        box.penColor = f.color;
-        box.penWidth = f.width;
-        box.penStyle = f.style;
-        items.push_back(box);
-        return;
-    }
-    if (f.sides & FrameSpec::Left)
-        items.push_back(strokeLine(name, QLineF(r.topLeft(), r.bottomLeft()), f.color, f.width, f.style));
-    if (f.sides & FrameSpec::Right)
-        items.push_back(strokeLine(name, QLineF(r.topRight(), r.bottomRight()), f.color, f.width, f.style));
-    if (f.sides & FrameSpec::Top)
-        items.push_back(strokeLine(name, QLineF(r.topLeft(), r.topRight()), f.color, f.width, f.style));
-    if (f.sides & FrameSpec::Bottom)
-        items.push_back(strokeLine(name, QLineF(r.bottomLeft(), r.bottomRight()), f.color, f.width, f.style));
-}
-
-void emitFill(const QString& name, const QRectF& r, const QColor& fill, std::vector<PreparedItem>& items)
-{
-    if (!fill.isValid())
-        return;
-    PreparedItem i;
-    i.kind = PreparedItem::Kind::Rect;
-    i.objectName = name;
-    i.rect = r;
-    i.fill = fill;
-    items.push_back(i);
-}
-
-void emitShadow(const QString& name, const QRectF& r, const FrameSpec& f, std::vector<PreparedItem>& items)
-{
-    if (!f.dropShadow || f.shadowWidth <= 0)
-        return;
-    const qreal w = f.shadowWidth;
-    emitFill(name, QRectF(r.right(), r.top() + w, w, r.height()), f.shadowColor, items);
-    emitFill(name, QRectF(r.left() + w, r.bottom(), r.width() - w, w), f.shadowColor, items);
-}
-
-// One template object as it ends up in its band.
-struct Placed
-{
-    const ReportObject* o = nullptr;
-    QRectF rect;
-    qreal designBottom = 0;
-    TextBlock block;
-};
-
-struct BandImage
-{
-    qreal height = 0;
-    std::vector<PreparedItem> items;
-};
-
-// The least room worth beginning a split band in, in report pixels: about a line of small text.
-constexpr qreal MinSplitPart = 20;
-
-// Where an item reaches on the band, up and down.
-QRectF extentOf(const PreparedItem& item)
-{
-    switch (item.kind) {
-    case PreparedItem::Kind::Text:
-        if (item.rotation != 0)
-            return QTransform().translate(item.origin.x(), item.origin.y()).rotate(-item.rotation).mapRect(item.rect);
-        return item.rect;
-    case PreparedItem::Kind::Line:
-        return QRectF(item.line.p1(), item.line.p2()).normalized();
-    case PreparedItem::Kind::Polygon:
-        return item.polygon.boundingRect();
-    default:
-        return item.rect;
-    }
-}
-
-// Lines and plain boxes (frames, fills) can be cut in two; a line of text, a picture or a round shape moves
-// whole to the next sheet unless it is taller than the room itself.
-bool cuttable(const PreparedItem& item)
-{
-    return item.kind == PreparedItem::Kind::Line || item.kind == PreparedItem::Kind::Rect;
-}
-
-// Cuts a band's image that is taller than the room on a sheet: what lies above the cut stays in img, what
-// lies below goes into the returned image, moved up to start at 0. The cut goes above the first line of
-// text or picture it would cross, so nothing is lost between the sheets; it falls at room only when nothing
-// at all fits above it.
-BandImage splitBandImage(BandImage& img, qreal room)
-{
-    constexpr qreal eps = 0.01;
-    qreal cut = room;
-    for (bool moved = true; moved;) {
-        moved = false;
-        for (const PreparedItem& i : img.items) {
-            if (cuttable(i))
-                continue;
-            const QRectF e = extentOf(i);
-            if (e.top() < cut - eps && e.bottom() > cut + eps && e.height() <= room) {
-                cut = e.top();
-                moved = true;
-            }
-        }
-    }
-    if (cut <= 1)
-        cut = room;
-
-    BandImage rest;
-    rest.height = qMax<qreal>(0, img.height - cut);
-    std::vector<PreparedItem> above;
-    const QPointF up(0, -cut);
-    for (PreparedItem& i : img.items) {
-        const QRectF e = extentOf(i);
-        if (e.bottom() <= cut + eps) {
-            above.push_back(std::move(i));
-            continue;
-        }
-        if (e.top() >= cut - eps) {
-            translate(i, up);
-            rest.items.push_back(std::move(i));
-            continue;
-        }
-        PreparedItem lower = i;
-        if (i.kind == PreparedItem::Kind::Line) {
-            const QLineF l = i.line;
-            const qreal t = (cut - l.y1()) / (l.y2() - l.y1());
-            const QPointF at = l.pointAt(t);
-            const bool downwards = l.y1() < l.y2();
-            i.line = downwards ? QLineF(l.p1(), at) : QLineF(at, l.p2());
-            lower.line = downwards ? QLineF(at, l.p2()) : QLineF(l.p1(), at);
-            i.rect = QRectF(i.line.p1(), i.line.p2()).normalized();
-            lower.rect = QRectF(lower.line.p1(), lower.line.p2()).normalized();
-        } else if (i.kind == PreparedItem::Kind::Rect) {
-            i.rect.setBottom(cut);
-            lower.rect.setTop(cut);
-        } else {
-            // Taller than the room: both sheets show their part of it.
-            const QRectF topPart(e.left(), e.top(), e.width(), cut - e.top());
-            const QRectF bottomPart(e.left(), cut, e.width(), e.bottom() - cut);
-            i.clip = i.clip.isEmpty() ? topPart : i.clip.intersected(topPart);
-            lower.clip = lower.clip.isEmpty() ? bottomPart : lower.clip.intersected(bottomPart);
-        }
-        above.push_back(std::move(i));
-        translate(lower, up);
-        rest.items.push_back(std::move(lower));
-    }
-    img.items = std::move(above);
-    img.height = cut;
-    return rest;
-}
 
 // The data bands of a page with the headers, footers and groups that go with them.
 struct DataBlock
@@ -694,6 +50,11 @@ struct Aggregate
     Value min, max;
 };
 
+// One pass of laying the report out: an Engine is made, run() once and thrown away. prepare() makes one for a
+// report that does not print the page count or only reprints its sheet bands with it (replay), and two for
+// one that must be built twice: the first with totalPages 0 to count the sheets, the second to print them.
+// The engine is the expressions' EvalContext too: the memos read the page number, the line and the totals
+// from its state while it lays the bands down.
 class Engine : public EvalContext
 {
 public:
@@ -1149,182 +510,6 @@ private:
         return img;
     }
 
-    void emitObject(const Placed& p, std::vector<PreparedItem>& items)
-    {
-        const ReportObject& o = *p.o;
-        const QRectF r = p.rect;
-        switch (o.kind) {
-        case ObjectKind::Memo:
-            emitShadow(o.name, r, o.frame, items);
-            emitFill(o.name, r, o.fill, items);
-            emitText(p, items);
-            emitFrame(o.name, r, o.frame, items);
-            break;
-        case ObjectKind::Line:
-            if (o.frame.color.isValid())
-                items.push_back(strokeLine(o.name,
-                                           QLineF(r.topLeft(), QPointF(r.left() + r.width(), r.top() + r.height())),
-                                           o.frame.color, o.frame.width, o.frame.style));
-            break;
-        case ObjectKind::Shape:
-            emitShape(o, r, items);
-            break;
-        case ObjectKind::Picture:
-            emitPicture(o, r, items);
-            emitFrame(o.name, r, o.frame, items);
-            break;
-        }
-    }
-
-    void emitShape(const ReportObject& o, const QRectF& r, std::vector<PreparedItem>& items)
-    {
-        PreparedItem s;
-        s.objectName = o.name;
-        s.rect = r;
-        s.fill = o.fill;
-        s.penColor = o.frame.color;
-        s.penWidth = o.frame.width;
-        s.penStyle = o.frame.style;
-        switch (o.shape) {
-        case ShapeKind::Rectangle:
-            s.kind = PreparedItem::Kind::Rect;
-            break;
-        case ShapeKind::RoundRectangle:
-            s.kind = PreparedItem::Kind::RoundRect;
-            // Curve counts millimetres of corner radius; without it the corners take a quarter of the side.
-            s.radius = qMin(qMin(r.width(), r.height()) / 2,
-                            o.curve > 0 ? o.curve * PixelsPerMm : qMin(r.width(), r.height()) / 4);
-            break;
-        case ShapeKind::Ellipse:
-            s.kind = PreparedItem::Kind::Ellipse;
-            break;
-        case ShapeKind::Triangle:
-            s.kind = PreparedItem::Kind::Polygon;
-            s.polygon << QPointF(r.center().x(), r.top()) << r.bottomRight() << r.bottomLeft();
-            break;
-        case ShapeKind::Diamond:
-            s.kind = PreparedItem::Kind::Polygon;
-            s.polygon << QPointF(r.center().x(), r.top()) << QPointF(r.right(), r.center().y())
-                      << QPointF(r.center().x(), r.bottom()) << QPointF(r.left(), r.center().y());
-            break;
-        case ShapeKind::Diagonal1:
-        case ShapeKind::Diagonal2:
-            if (o.frame.color.isValid())
-                items.push_back(strokeLine(o.name,
-                                           o.shape == ShapeKind::Diagonal1 ? QLineF(r.bottomLeft(), r.topRight())
-                                                                           : QLineF(r.topLeft(), r.bottomRight()),
-                                           o.frame.color, o.frame.width, o.frame.style));
-            return;
-        }
-        items.push_back(s);
-    }
-
-    void emitPicture(const ReportObject& o, const QRectF& r, std::vector<PreparedItem>& items)
-    {
-        emitFill(o.name, r, o.fill, items);
-        if (o.image.isNull() || r.isEmpty())
-            return;
-        QSizeF size = o.image.size();
-        if (o.stretched) {
-            if (o.keepAspectRatio)
-                size.scale(r.size(), Qt::KeepAspectRatio);
-            else
-                size = r.size();
-        }
-        QPointF at = r.topLeft();
-        if (o.center)
-            at = QPointF(r.center().x() - size.width() / 2, r.center().y() - size.height() / 2);
-        PreparedItem i;
-        i.kind = PreparedItem::Kind::Image;
-        i.objectName = o.name;
-        i.rect = QRectF(at, size);
-        i.image = o.image;
-        if (!r.contains(i.rect.adjusted(0.5, 0.5, -0.5, -0.5)))
-            i.clip = r;
-        items.push_back(i);
-    }
-
-    void emitText(const Placed& p, std::vector<PreparedItem>& items)
-    {
-        const ReportObject& o = *p.o;
-        const QRectF r = p.rect;
-        const bool sideways = o.rotation == 90 || o.rotation == 270;
-        const qreal localW = sideways ? r.height() : r.width();
-        const qreal localH = sideways ? r.width() : r.height();
-        const qreal innerW = qMax<qreal>(1, localW - 2 * o.gapX);
-        const TextBlock& block = p.block;
-        const bool overflow = block.height + 2 * o.gapY > localH + 0.5 || block.maxWidth > innerW + 0.5;
-        qreal y0 = o.gapY;
-        if (!overflow || block.height + 2 * o.gapY <= localH) {
-            if (o.vAlign == VAlign::Bottom)
-                y0 = localH - o.gapY - block.height;
-            else if (o.vAlign == VAlign::Center)
-                y0 = (localH - block.height) / 2;
-        }
-        QPointF origin;
-        switch (o.rotation) {
-        case 90:
-            origin = r.bottomLeft();
-            break;
-        case 180:
-            origin = r.bottomRight();
-            break;
-        case 270:
-            origin = r.topRight();
-            break;
-        default:
-            origin = r.topLeft();
-            break;
-        }
-        Qt::Alignment align = Qt::AlignLeft;
-        if (o.hAlign == HAlign::Right)
-            align = Qt::AlignRight;
-        else if (o.hAlign == HAlign::Center)
-            align = Qt::AlignHCenter;
-
-        for (const TextLine& line : block.lines) {
-            const qreal top = y0 + line.top;
-            if (o.clipped && top >= localH - 0.01)
-                break; // below the box: cut off
-            if (line.spans.empty())
-                continue;
-            auto add = [&](const Span& span, const QRectF& local, Qt::Alignment a, bool justify) {
-                PreparedItem t;
-                t.kind = PreparedItem::Kind::Text;
-                t.objectName = o.name;
-                t.text = span.text;
-                t.font = span.font;
-                t.alignment = a;
-                t.justify = justify;
-                t.rotation = o.rotation;
-                if (o.rotation == 0) {
-                    t.rect = local.translated(origin);
-                } else {
-                    t.rect = local;
-                    t.origin = origin;
-                }
-                if (overflow && o.clipped)
-                    t.clip = r;
-                items.push_back(t);
-            };
-            if (line.spans.size() == 1) {
-                const bool justify = o.hAlign == HAlign::Block && line.justify;
-                add(line.spans.front(), QRectF(o.gapX, top, innerW, line.height), align, justify);
-                items.back().wrap = lineWrap(line);
-                continue;
-            }
-            qreal offset = 0;
-            if (o.hAlign == HAlign::Right)
-                offset = innerW - line.width;
-            else if (o.hAlign == HAlign::Center)
-                offset = (innerW - line.width) / 2;
-            for (const Span& span : line.spans)
-                add(span, QRectF(o.gapX + offset + span.x, top, qMax<qreal>(span.width, 1), line.height), Qt::AlignLeft,
-                    false);
-            items.back().wrap = lineWrap(line);
-        }
-    }
-
     // ---- pages ---------------------------------------------------------------------------------------
 
     qreal px(qreal mm) const { return mm * PixelsPerMm; }
@@ -1618,42 +803,89 @@ private:
         endPage(true);
     }
 
+    // ---- state ---------------------------------------------------------------------------------------
+    // For each group: what the members mean, which functions change them and which only read them. Nothing
+    // here outlives the pass: each pass has an engine of its own.
+
+    // The pass's input. m_in: the template, data sources, variables, functions, date and locale; never
+    // changed. m_totalPages: what TotalPages evaluates to (read by name()); set by the constructor (the count
+    // in the second of two passes, else 0) and by replayPageCount(), which sets it to the number of sheets
+    // laid out before it prints the replayed bands again.
     const LayoutInput& m_in;
     int m_totalPages;
+    // The result. m_out gets its title and errors in run(), a new sheet in startPage() and items through
+    // m_page (startPage(), place()); replayPageCount() swaps the items of replayed bands for new ones.
+    // m_errors / m_errorSet: each expression failure once, in order; written only by error(), copied to
+    // m_out by run().
     PreparedReport m_out;
     QStringList m_errors;
     QSet<QString> m_errorSet;
+    // The template's shape, made by the constructor (structure(), registerAggregates()) and only read after:
+    // the page structures (run() walks them), children by lower-case name (printChild()), and the first
+    // data band, which an aggregate that names no band and lies in no footer counts (findAggregates()).
     std::list<PageStructure> m_structures;
     QHash<QString, const Band*> m_children;
     const Band* m_firstDataBand = nullptr;
+    // Caches that change no result: a memo's text split into literals and expressions (parts()), fonts and
+    // their measures (measure()), variables' parsed expressions and the depth of variables evaluating
+    // variables, which stops a variable that refers to itself (both name()).
     QHash<const ReportObject*, QVector<TextPart>> m_parts;
     FontCache m_fonts;
     QHash<QString, Expression> m_variableCache;
     int m_variableDepth = 0;
+    // Aggregates (SUM, COUNT, ...) by their call in an expression, by the band that prints them and by the
+    // data band they count. Registered by findAggregates() (from the constructor); the values are raised by
+    // accumulate() after each data row and cleared by resetAggregates() once the band printing them is laid
+    // down (printBand(), endPage()); aggregate() reads them for the expressions.
     QHash<const ExprNode*, Aggregate> m_aggregates;
     QMultiHash<const Band*, const ExprNode*> m_aggregatesOfOwner;
     QMultiHash<QString, const ExprNode*> m_aggregatesOfTarget;
 
+    // Where the layout stands.
+    // m_s: the template page being laid out; set by layoutPage() for each page (and each of its records when
+    // the page has a data set), and by replayPageCount() for each band it prints again.
+    // m_page: the sheet items go to; set only by startPage().
+    // m_pageNo: the sheet's number counted through the report (Page in expressions, read by name()); raised by
+    // startPage(), set back by replayPageCount() to the sheet of the band it prints again.
+    // m_bandNo: the printings of bands so far, stamped on their items; raised only by renderBand().
+    // m_firstSheet: the number of the template page's first sheet (sheet headers and footers that skip the
+    // first sheet compare with it); cleared by layoutPage(), set by the first startPage() after that.
     const PageStructure* m_s = nullptr;
     PreparedPage* m_page = nullptr;
     int m_pageNo = 0;
     int m_bandNo = 0;
     int m_firstSheet = 0;
+    // The sheet's room, in report pixels from its top edge. m_y: where the next band goes; set to the top
+    // margin by startPage(), moved down past each band by printBand(). m_limit: where bands must end, above
+    // the bottom margin and the sheet footer; set only by startPage(). m_freshTop: set only by startPage().
+    // m_fresh: the sheet holds no content yet, only headers; set by startPage(), cleared by printBand() once a
+    // content band is laid down (a band that does not fit on a fresh sheet stays on it rather than leave it
+    // empty). All four are read by printBand().
     qreal m_y = 0;
     qreal m_limit = 0;
     qreal m_freshTop = 0; // where a sheet's own content begins, below its headers
     bool m_fresh = true;
+    // Line and Line# of expressions (read by name()): the row's number in its group (m_line) and in its data
+    // band (m_lineAll). Written only by printBlock(), which gives an outer band its numbers back once its
+    // detail bands are done.
     int m_line = 0;
     int m_lineAll = 0;
+    // The children being printed, outermost first, so that a chain leading back to itself stops: pushed and
+    // popped only by printChild().
     std::vector<const Band*> m_childChain;
+    // Headers printed again at the top of each new sheet (ReprintOnNewPage), read by printPageHeaders().
+    // Cleared by layoutPage(), pushed and popped by printBlock(), cut back by closeGroups().
     std::vector<const Band*> m_reprint;
 
+    // Bands printed again once the page count is known. m_replayBands: which ones (given to the constructor,
+    // read by printBand() and placeBand()); such a band is never split. m_replays: each printing of them,
+    // appended by placeBand() and read by replayPageCount() at the end of run().
     struct Replay
     {
         const PageStructure* structure;
         const Band* band;
-        int page;
-        int begin;
+        int page; // index of the sheet in m_out.pages
+        int begin; // the band's items on that sheet: [begin, end)
         int end;
         qreal y;
         int pageNo;
