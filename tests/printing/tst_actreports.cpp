@@ -1,7 +1,9 @@
 // The act's preview and print from the journal: the template rule and its errors, the variables as the
 // form prints them, the preview window, PDF export from it, and a real print through CUPS.
 #include "../app/JournalTestData.h"
+#include "Doubles.h"
 #include "ExportReaders.h"
+#include "ModalRunner.h"
 #include "ScriptedFileDialogs.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestEnvironment.h"
@@ -37,59 +39,6 @@ using namespace Printing;
 using namespace Reports;
 
 namespace {
-
-// Runs answer on the next modal window of type T once it is up (the caller then blocks in exec()). The
-// returned watch ends with its scope, so an answer that was never needed cannot reach a later test.
-template <typename T> std::unique_ptr<QTimer> whenModal(const std::function<void(T*)>& answer)
-{
-    auto timer = std::make_unique<QTimer>();
-    timer->setInterval(10);
-    QTimer* t = timer.get();
-    QObject::connect(t, &QTimer::timeout, t, [t, answer] {
-        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            t->stop();
-            answer(modal);
-        }
-    });
-    t->start();
-    return timer;
-}
-
-class ListedPrinters final : public Printers
-{
-public:
-    QStringList names() const override { return list; }
-    QString defaultName() const override { return defaultPrinter; }
-    QStringList list;
-    QString defaultPrinter;
-};
-
-class RecordingShell final : public Shell
-{
-public:
-    bool openUrl(const QUrl&) override { return true; }
-    bool openFile(const QString& path) override
-    {
-        opened << path;
-        return true;
-    }
-    bool showInFolder(const QString& path) override
-    {
-        shown << path;
-        return true;
-    }
-    QStringList opened;
-    QStringList shown;
-};
-
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // A small act form: the organisation, the act and its person.
 const QByteArray ActForm
@@ -206,7 +155,7 @@ private slots:
         TMainForm& form = j.make();
 
         bool seen = false;
-        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+        const auto watch = watchModal<PreviewWindow>([&](PreviewWindow* w) {
             w->reject(); // closes once this answer returns, whatever it finds
             seen = true;
             QCOMPARE(w->windowTitle(), QStringLiteral("Акт 15 (Иванов Иван Иванович)"));
@@ -256,7 +205,7 @@ private slots:
         form.MainADOQuery().first();
         QString title;
         QStringList head;
-        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+        const auto watch = watchModal<PreviewWindow>([&](PreviewWindow* w) {
             w->reject(); // closes once this answer returns, whatever it finds
             title = w->windowTitle();
             head = j.texts(w->report(), QStringLiteral("Head"));
@@ -289,7 +238,7 @@ private slots:
         TMainForm& form = j.make();
         j.boxes.expect(MessageBoxes::Ok);
         bool opened = false;
-        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+        const auto watch = watchModal<PreviewWindow>([&](PreviewWindow* w) {
             w->reject(); // closes once this answer returns, whatever it finds
             opened = true;
         });
@@ -333,7 +282,7 @@ private slots:
 
         // The preview still opens, with nothing to print on.
         bool opened = false;
-        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+        const auto watch = watchModal<PreviewWindow>([&](PreviewWindow* w) {
             w->reject(); // closes once this answer returns, whatever it finds
             opened = true;
             QVERIFY(w->printOptions().printerName.isEmpty());
@@ -365,7 +314,7 @@ private slots:
         j.setup(QStringLiteral("PrinterIndex=?"), { 1 });
         QCOMPARE(j.reports->printSettings().printerName, printer);
         QString inPreview;
-        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+        const auto watch = watchModal<PreviewWindow>([&](PreviewWindow* w) {
             w->reject(); // closes once this answer returns, whatever it finds
             inPreview = w->printOptions().printerName;
         });
@@ -381,7 +330,7 @@ private slots:
                                 QStringLiteral("'ЛО-1'\n+ ' от 2020'"));
         TMainForm& form = j.make();
         QStringList licence;
-        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+        const auto watch = watchModal<PreviewWindow>([&](PreviewWindow* w) {
             w->reject(); // closes once this answer returns, whatever it finds
             licence = j.texts(w->report(), QStringLiteral("Lic"));
         });
@@ -419,7 +368,7 @@ private slots:
         j.fileDialogs.onShow = [&](const ScriptedFileDialogs::Request& r) {
             overThePreview = r.parent && r.parent == j.reports->previewWindow();
         };
-        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+        const auto watch = watchModal<PreviewWindow>([&](PreviewWindow* w) {
             QAction* command = w->exportActions().value(tag - 1);
             if (command && command->isEnabled())
                 command->trigger();
@@ -479,7 +428,7 @@ private slots:
         j.fileDialogs.expectFolder(out.path());
         j.fileDialogs.expectFolder(out.path());
         j.fileDialogs.expectCancel(ScriptedFileDialogs::Kind::Folder);
-        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+        const auto watch = watchModal<PreviewWindow>([&](PreviewWindow* w) {
             for (int round = 0; round < 3; ++round)
                 w->exportActions().value(round == 1 ? 2 : 0)->trigger();
             w->reject();
@@ -522,7 +471,7 @@ private slots:
         TMainForm& form = j.make();
         j.boxes.expect(MessageBoxes::Button(answer), QStringLiteral("уже существует"));
         j.fileDialogs.expectFolder(out.path());
-        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+        const auto watch = watchModal<PreviewWindow>([&](PreviewWindow* w) {
             w->exportActions().value(2)->trigger();
             w->reject();
         });
@@ -552,7 +501,7 @@ private slots:
         j.boxes.expect(MessageBoxes::Yes, QStringLiteral("уже существует"));
         j.boxes.expect(MessageBoxes::Ok, QStringLiteral("Не удалось записать файл"));
         j.fileDialogs.expectFolder(out.path());
-        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+        const auto watch = watchModal<PreviewWindow>([&](PreviewWindow* w) {
             w->exportActions().value(1)->trigger();
             w->reject();
         });
@@ -590,7 +539,7 @@ private slots:
         Journal j;
         TMainForm& form = j.make();
         j.fileDialogs.expectFolder(answer.isEmpty() ? QString() : QDir(home.path()).filePath(answer));
-        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+        const auto watch = watchModal<PreviewWindow>([&](PreviewWindow* w) {
             w->exportActions().value(0)->trigger();
             w->reject();
         });
@@ -609,7 +558,7 @@ private slots:
         j.setup(QStringLiteral("PrintProperty=?"), { 1 });
         TMainForm& form = j.make();
         bool asked = false;
-        const auto watch = whenModal<QPrintDialog>([&](QPrintDialog* d) {
+        const auto watch = watchModal<QPrintDialog>([&](QPrintDialog* d) {
             asked = true;
             d->reject();
         });
@@ -632,7 +581,7 @@ private slots:
         j.setup(QStringLiteral("PrintProperty=?"), { 1 });
         TMainForm& form = j.make();
         QString seen;
-        const auto watch = whenModal<QDialog>([&](QDialog* d) {
+        const auto watch = watchModal<QDialog>([&](QDialog* d) {
             seen = QString::fromLatin1(d->metaObject()->className());
             d->reject();
         });
@@ -668,7 +617,7 @@ private slots:
         TMainForm& form = j.make(&system);
         const QStringList before = QDir(outDir).entryList({ QStringLiteral("*.pdf") }, QDir::Files);
         if (fromPreview) {
-            const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+            const auto watch = watchModal<PreviewWindow>([&](PreviewWindow* w) {
                 w->printAction()->trigger();
                 w->reject();
             });
@@ -684,13 +633,13 @@ private slots:
                 for (const QString& f : QDir(outDir).entryList({ QStringLiteral("*.pdf") }, QDir::Files))
                     if (!before.contains(f))
                         printed = QDir(outDir).filePath(f);
-                return !printed.isEmpty() && !run(QStringLiteral("pdfinfo"), { printed }).isEmpty();
+                return !printed.isEmpty() && !ExportReaders::run(QStringLiteral("pdfinfo"), { printed }).isEmpty();
             }(),
             120000);
-        const QString info = run(QStringLiteral("pdfinfo"), { printed });
+        const QString info = ExportReaders::run(QStringLiteral("pdfinfo"), { printed });
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))), qPrintable(info));
         // On its way through PostScript some digits lose their character codes: the words are checked.
-        const QString text = run(QStringLiteral("pdftotext"), { printed, QStringLiteral("-") });
+        const QString text = ExportReaders::run(QStringLiteral("pdftotext"), { printed, QStringLiteral("-") });
         QCOMPARE(text.count(QStringLiteral("Освидетельствуемый: Иванов Иван Иванович")), 3);
         QCOMPARE(text.count(QStringLiteral("ГБУЗ «Наркологический диспансер»")), 3);
         QCOMPARE(text.count(QStringLiteral("Д'Артаньян")), 3);

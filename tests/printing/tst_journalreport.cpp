@@ -2,7 +2,9 @@
 // order, the journal's current act kept, the title and print settings, and the four exports of its preview
 // with their options dialog and save dialog, each file read back by a real reader.
 #include "../app/JournalTestData.h"
+#include "Doubles.h"
 #include "ExportReaders.h"
+#include "ModalRunner.h"
 #include "ScriptedFileDialogs.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestEnvironment.h"
@@ -42,47 +44,6 @@ using namespace Printing;
 using namespace Reports;
 
 namespace {
-
-// Runs answer on the next modal window of type T once it is up (the caller then blocks in exec()).
-template <typename T> std::unique_ptr<QTimer> whenModal(const std::function<void(T*)>& answer)
-{
-    auto timer = std::make_unique<QTimer>();
-    timer->setInterval(10);
-    QTimer* t = timer.get();
-    QObject::connect(t, &QTimer::timeout, t, [t, answer] {
-        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            t->stop();
-            answer(modal);
-        }
-    });
-    t->start();
-    return timer;
-}
-
-class ListedPrinters final : public Printers
-{
-public:
-    QStringList names() const override { return { QStringLiteral("HP LaserJet"), QStringLiteral("Kyocera") }; }
-    QString defaultName() const override { return QStringLiteral("Kyocera"); }
-};
-
-class RecordingShell final : public Shell
-{
-public:
-    bool openUrl(const QUrl&) override { return true; }
-    bool openFile(const QString& path) override
-    {
-        opened << path;
-        return true;
-    }
-    bool showInFolder(const QString& path) override
-    {
-        shown << path;
-        return true;
-    }
-    QStringList opened;
-    QStringList shown;
-};
 
 const QStringList Patients{ QStringLiteral("Яковлев Яков"),        QStringLiteral("Борисов Борис"),
                             QStringLiteral("Ёлкина Елена"),        QStringLiteral("Андреев Андрей"),
@@ -151,7 +112,7 @@ public:
     ScriptedFileDialogs fileDialogs;
     RecordingShell shell;
     FixedClock clock{ QDateTime(QDate(2024, 3, 14), QTime(12, 0)) };
-    ListedPrinters printers;
+    ListedPrinters printers{ { QStringLiteral("HP LaserJet"), QStringLiteral("Kyocera") }, QStringLiteral("Kyocera") };
     AppContext ctx;
     std::unique_ptr<TMainForm> form;
     std::shared_ptr<ActReports> acts;
@@ -196,7 +157,7 @@ private slots:
         j.set().setCurrentRow(2);
         j.boxes.expect(MessageBoxes::Ok, message);
         bool previewed = false;
-        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+        const auto watch = watchModal<PreviewWindow>([&](PreviewWindow* w) {
             previewed = true;
             w->reject();
         });
@@ -239,7 +200,7 @@ private slots:
         bool frozen = false;
         bool pageSetup = false;
         qreal relaidWidth = 0;
-        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+        const auto watch = watchModal<PreviewWindow>([&](PreviewWindow* w) {
             listed = JournalWindow::numbers(w->report());
             frozen = j.set().controlsDisabled();
             // Page set-up lays the same rows out again on the chosen sheet.
@@ -263,7 +224,7 @@ private slots:
 
         // The act report afterwards still covers the current act only.
         QStringList actTitle;
-        const auto act = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+        const auto act = watchModal<PreviewWindow>([&](PreviewWindow* w) {
             actTitle << w->windowTitle();
             w->reject();
         });
@@ -292,7 +253,7 @@ private slots:
         QString title;
         PrintOptions options;
         QStringList exports;
-        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
+        const auto watch = watchModal<PreviewWindow>([&](PreviewWindow* w) {
             title = w->windowTitle();
             options = w->printOptions();
             for (QAction* a : w->exportActions())
@@ -348,8 +309,8 @@ private slots:
         j.fileDialogs.onShow = [&](const ScriptedFileDialogs::Request& r) {
             overThePreview = r.parent && r.parent == j.journal->previewWindow();
         };
-        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
-            const auto options = whenModal<ExportOptionsDialog>([&](ExportOptionsDialog* d) {
+        const auto watch = watchModal<PreviewWindow>([&](PreviewWindow* w) {
+            const auto options = watchModal<ExportOptionsDialog>([&](ExportOptionsDialog* d) {
                 auto* open = d->findChild<QCheckBox*>(QStringLiteral("OpenAfterExportCheckBox"));
                 flagShown = open && open->isChecked();
                 if (open)
@@ -441,8 +402,8 @@ private slots:
         TMainForm& form = j.make();
         if (optionsAccepted)
             j.fileDialogs.expectCancel(ScriptedFileDialogs::Kind::SaveFile);
-        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
-            const auto options = whenModal<ExportOptionsDialog>([&](ExportOptionsDialog* d) {
+        const auto watch = watchModal<PreviewWindow>([&](PreviewWindow* w) {
+            const auto options = watchModal<ExportOptionsDialog>([&](ExportOptionsDialog* d) {
                 if (optionsAccepted)
                     d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
                 else
@@ -481,8 +442,8 @@ private slots:
         TMainForm& form = j.make();
         j.fileDialogs.expectSaveFile(path);
         j.boxes.expect(MessageBoxes::Button(answer), QStringLiteral("уже существует"));
-        const auto watch = whenModal<PreviewWindow>([&](PreviewWindow* w) {
-            const auto options = whenModal<ExportOptionsDialog>([](ExportOptionsDialog* d) {
+        const auto watch = watchModal<PreviewWindow>([&](PreviewWindow* w) {
+            const auto options = watchModal<ExportOptionsDialog>([](ExportOptionsDialog* d) {
                 d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
             });
             w->exportActions().value(int(ExportFormat::Html))->trigger();

@@ -1,4 +1,5 @@
 // The print settings of the settings row and the rules around them, without windows.
+#include "Doubles.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
 #include "db/Database.h"
@@ -9,26 +10,6 @@
 #include <QTest>
 
 using namespace Printing;
-
-namespace {
-
-class ListedPrinters final : public Printers
-{
-public:
-    ListedPrinters(const QStringList& names, const QString& defaultName)
-        : m_names(names)
-        , m_default(defaultName)
-    {
-    }
-    QStringList names() const override { return m_names; }
-    QString defaultName() const override { return m_default; }
-
-private:
-    QStringList m_names;
-    QString m_default;
-};
-
-} // namespace
 
 class TestPrintSettings : public QObject
 {

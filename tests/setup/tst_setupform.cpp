@@ -50,22 +50,6 @@ QStringList items(const QComboBox* list)
     return texts;
 }
 
-// Runs answer on the next modal window of type T once it is up.
-template <typename T> std::unique_ptr<QTimer> whenModal(const std::function<void(T*)>& answer)
-{
-    auto timer = std::make_unique<QTimer>();
-    timer->setInterval(10);
-    QTimer* t = timer.get();
-    QObject::connect(t, &QTimer::timeout, t, [t, answer] {
-        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            t->stop();
-            answer(modal);
-        }
-    });
-    t->start();
-    return timer;
-}
-
 // Fills the worker dialog once it is up and closes it with "Сохранить".
 void answerMedic(TMedicInfoForm* dialog, const QString& name, QDate* shownDate = nullptr)
 {
@@ -1017,7 +1001,7 @@ void TestSetupForm::templatePreviewOnSampleRows()
         typeInto(f.child<QLineEdit>("NameEdit"), QStringLiteral("ООО «Д'Артаньян и Ко»"));
         f.child<QLineEdit>("LicenseEdit")->setText(QStringLiteral("ЛО-1 от 'сегодня'"));
         f.child<QComboBox>("CopiesComboBox")->setCurrentIndex(2);
-        const auto watch = whenModal<Reports::PreviewWindow>([&](Reports::PreviewWindow* w) {
+        const auto watch = watchModal<Reports::PreviewWindow>([&](Reports::PreviewWindow* w) {
             org = texts(w->report(), QStringLiteral("Org"));
             lic = texts(w->report(), QStringLiteral("Lic"));
             person = texts(w->report(), QStringLiteral("Person"));

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 // Modal windows in tests: a dialog shown modally with a script played from inside its modal loop, and
 // answers for the modal window that the next step brings up. A dialog that a failed script or a watchdog
@@ -89,4 +90,21 @@ inline void whenModal(const std::function<void(QWidget*)>& answer)
         }
     });
     timer->start();
+}
+
+// Runs answer on the next modal window of type T once it is up (the caller then blocks in exec()). The
+// returned watch ends with its scope, so an answer that was never needed cannot reach a later test.
+template <typename T> std::unique_ptr<QTimer> watchModal(const std::function<void(T*)>& answer)
+{
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(10);
+    QTimer* t = timer.get();
+    QObject::connect(t, &QTimer::timeout, t, [t, answer] {
+        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            t->stop();
+            answer(modal);
+        }
+    });
+    t->start();
+    return timer;
 }
