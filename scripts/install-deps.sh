@@ -9,7 +9,7 @@ PACKAGES=(
     qt6-serialport-dev libqt6serialport6
     libqt6sql6-sqlite libqt6sql6-psql libqt6opengl6-dev
     libgl-dev libxkbcommon-dev
-    qt6-qpa-plugins
+    qt6-qpa-plugins qt6-translations-l10n
     sqlite3
     libpq-dev postgresql-15
     xvfb xauth

@@ -9,6 +9,7 @@
 #include "platform/Shell.h"
 #include "platform/gui/QtFileDialogs.h"
 #include "platform/gui/QtMessageBoxes.h"
+#include "platform/gui/QtTranslations.h"
 #include "shell/Startup.h"
 
 #include <QApplication>
@@ -53,6 +54,9 @@ int main(int argc, char* argv[])
     ZelkavoApplication app(argc, argv, boxes);
     QApplication::setOrganizationName(QStringLiteral("kovrel"));
     QApplication::setApplicationName(QStringLiteral("Zelkavo"));
+    // Qt's own dialogs and buttons speak Russian like the rest of the program, whatever the system's language.
+    if (QtTranslations::installRussian(app).isEmpty())
+        qWarning("Qt's Russian translations were not found: its own dialogs and buttons stay in English.");
     // The program speaks Russian; a system left on the neutral C locale gets Russian dates too.
     if (QLocale().language() == QLocale::C)
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));

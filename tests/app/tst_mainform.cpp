@@ -11,6 +11,8 @@
 #include "platform/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/SettingsStore.h"
+#include "platform/gui/QtMessageBoxes.h"
+#include "platform/gui/QtTranslations.h"
 #include "shell/Wiring.h"
 
 #include <QAction>
@@ -24,14 +26,17 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <QTranslator>
 
 #include <functional>
 
@@ -663,6 +668,50 @@ private slots:
         j.action("NExit")->trigger();
         QCOMPARE(j.boxes.asked().size(), yes ? 0 : 1);
         QCOMPARE(j.form->isVisible(), !yes);
+    }
+
+    // The close question as the user meets it: the real message box, with Qt's Russian texts loaded as at
+    // start-up, reads "Да" and "Нет"; "Нет" keeps the program open.
+    void closeQuestionInRussian()
+    {
+        QVERIFY2(!QtTranslations::installRussian(*qApp).isEmpty(),
+                 "Qt's Russian catalogues are missing (scripts/install-deps.sh installs qt6-translations-l10n)");
+        const auto dropTranslations = qScopeGuard([] {
+            for (QTranslator* t : qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly)) {
+                QCoreApplication::removeTranslator(t);
+                delete t;
+            }
+        });
+        JournalWindow j;
+        QtMessageBoxes realBoxes;
+        j.ctx.boxes = &realBoxes;
+        j.data.fillOrganisation(QStringLiteral("ГБУЗ"), QStringLiteral("Отделение"), QStringLiteral("Адрес"),
+                                QStringLiteral("Лицензия"));
+        j.make();
+        j.action("NNew")->trigger();
+
+        QString text;
+        QStringList buttons;
+        const auto watch = watchModal<QMessageBox>([&](QMessageBox* box) {
+            text = box->text();
+            QAbstractButton* no = nullptr;
+            for (QAbstractButton* b : box->buttons()) {
+                buttons << b->text().remove(QLatin1Char('&'));
+                if (box->buttonRole(b) == QMessageBox::NoRole)
+                    no = b;
+            }
+            if (no)
+                no->click();
+            else
+                box->reject();
+        });
+        QVERIFY(!j.form->close());
+        QCOMPARE(text, QStringLiteral("Остались открытыми акты!\nЗакрыть программу без сохранения данных актов?"));
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{ QStringLiteral("Да"), QStringLiteral("Нет") }));
+        QVERIFY(j.form->isVisible());
+        QVERIFY(j.windows.at(0));
+        j.windows.at(0)->close();
     }
 
     // Widths are saved on the way out and restored at start-up; saved sort markers and positions are not applied.
