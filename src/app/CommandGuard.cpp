@@ -8,15 +8,33 @@ QString applicationTitle()
     return QStringLiteral("Медицинское освидетельствование на состояние опьянения");
 }
 
-bool runCommand(MessageBoxes& boxes, QWidget* parent, const std::function<void()>& command)
+QString databaseFailure()
+{
+    return QStringLiteral("Ошибка при обращении к базе данных.");
+}
+
+QString databaseErrorText(const QString& failure, const DbError& error)
+{
+    const QString sentence = failure.isEmpty() ? databaseFailure() : failure;
+    const QString engine = error.text().trimmed();
+    return engine.isEmpty() ? sentence : sentence + QLatin1Char('\n') + engine;
+}
+
+void showCommandError(MessageBoxes& boxes, QWidget* parent, const std::exception& error, const QString& failure)
+{
+    if (const auto* refused = dynamic_cast<const DbError*>(&error))
+        boxes.error(parent, applicationTitle(), databaseErrorText(failure, *refused));
+    else
+        boxes.error(parent, applicationTitle(), QString::fromLocal8Bit(error.what()));
+}
+
+bool runCommand(MessageBoxes& boxes, QWidget* parent, const std::function<void()>& command, const QString& failure)
 {
     try {
         command();
         return true;
-    } catch (const DbError& e) {
-        boxes.error(parent, applicationTitle(), e.text());
     } catch (const std::exception& e) {
-        boxes.error(parent, applicationTitle(), QString::fromLocal8Bit(e.what()));
+        showCommandError(boxes, parent, e, failure);
     }
     return false;
 }

@@ -32,6 +32,8 @@
 namespace {
 
 const QString SetupCaption = QStringLiteral("Настройки");
+// Opens the box of a database error that kept the settings from being stored.
+const QString SaveFailure = QStringLiteral("Не удалось сохранить настройки.");
 
 // The picture buttons' icons, drawn here so they look the same with any icon theme or none.
 QIcon drawnIcon(const std::function<void(QPainter&)>& draw)
@@ -337,12 +339,14 @@ bool TSetupForm::finishTransaction(bool commit)
     m_opened = false;
     bool committed = false;
     if (commit)
-        committed = runCommand(*m_ctx.boxes, this, [this] { m_ctx.db->commit(); });
+        committed = runCommand(
+            *m_ctx.boxes, this, [this] { m_ctx.db->commit(); }, SaveFailure);
     if (!committed && m_ctx.db->inTransaction()) {
         try {
             m_ctx.db->rollback();
         } catch (const DbError& e) {
-            m_ctx.boxes->error(this, applicationTitle(), e.text());
+            m_ctx.boxes->error(this, applicationTitle(),
+                               databaseErrorText(QStringLiteral("Не удалось отменить изменения настроек."), e));
         }
     }
     closeSets();
@@ -420,7 +424,8 @@ void TSetupForm::done(int result)
                                           MessageBoxes::Yes | MessageBoxes::No | MessageBoxes::Cancel)) {
             case MessageBoxes::Yes:
                 // Stored and kept; the result stays as it was, so the journal is not re-read.
-                if (!runCommand(*m_ctx.boxes, this, [this] { saveStep([this] { StoreSetup(); }); }))
+                if (!runCommand(
+                        *m_ctx.boxes, this, [this] { saveStep([this] { StoreSetup(); }); }, SaveFailure))
                     return;
                 break;
             case MessageBoxes::No:
@@ -441,7 +446,8 @@ void TSetupForm::done(int result)
 void TSetupForm::SaveButtonClick()
 {
     m_changed = false;
-    if (!runCommand(*m_ctx.boxes, this, [this] { saveStep([this] { StoreSetup(); }); })) {
+    if (!runCommand(
+            *m_ctx.boxes, this, [this] { saveStep([this] { StoreSetup(); }); }, SaveFailure)) {
         // Nothing was stored: the window stays open with its edits, to be saved again or dropped.
         m_changed = true;
         UpdateSaveButton();

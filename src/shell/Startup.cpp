@@ -43,7 +43,7 @@ bool Startup::run()
         m_aboutForm = std::make_unique<TAbautForm>(m_ctx);
         Wiring::attachAbout(*m_mainForm, *m_aboutForm);
     } catch (const DbError& e) {
-        fail(e.text());
+        fail(databaseErrorText(QStringLiteral("Не удалось подготовить базу данных к работе."), e));
         return false;
     } catch (const std::exception& e) {
         fail(QString::fromLocal8Bit(e.what()));

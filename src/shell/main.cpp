@@ -1,7 +1,6 @@
 #include "app/CommandGuard.h"
 #include "app/Mainunit.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "platform/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
@@ -33,10 +32,8 @@ public:
     {
         try {
             return QApplication::notify(receiver, event);
-        } catch (const DbError& e) {
-            m_boxes.error(activeWindow(), applicationTitle(), e.text());
         } catch (const std::exception& e) {
-            m_boxes.error(activeWindow(), applicationTitle(), QString::fromLocal8Bit(e.what()));
+            showCommandError(m_boxes, activeWindow(), e);
         }
         return false;
     }

@@ -8,6 +8,7 @@
 #include "app/JournalModel.h"
 #include "app/Mainunit.h"
 #include "db/Database.h"
+#include "db/DbError.h"
 #include "platform/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/SettingsStore.h"
@@ -525,6 +526,11 @@ private slots:
         QCOMPARE(j.boxes.asked().size(), 1);
         QCOMPARE(j.boxes.asked().at(0).caption, applicationTitle());
         QCOMPARE(j.boxes.asked().at(0).icon, MessageBoxes::Icon::Error);
+        // First what failed, in Russian; then the database's own words, which name the missing table.
+        const QString text = j.boxes.asked().at(0).text;
+        QVERIFY2(text.startsWith(QStringLiteral("Ошибка при обращении к базе данных.\n")), qPrintable(text));
+        QVERIFY2(text.section(QLatin1Char('\n'), 1).contains(QLatin1String("acts"), Qt::CaseInsensitive),
+                 qPrintable(text));
         QVERIFY(!j.set().isActive());
         QVERIFY(!j.action("NSearch")->isEnabled());
         QVERIFY(j.action("NNew")->isEnabled());
@@ -712,6 +718,70 @@ private slots:
         QVERIFY(j.form->isVisible());
         QVERIFY(j.windows.at(0));
         j.windows.at(0)->close();
+    }
+
+    // An error a command does not handle itself: a database error opens with what failed, in Russian, and
+    // keeps the database's own words; any other error shows its own text.
+    void commandErrors_data()
+    {
+        QTest::addColumn<bool>("database");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("raised");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("database, said generally")
+            << true << QString() << QStringLiteral("no such table: Acts")
+            << QStringLiteral("Ошибка при обращении к базе данных.\nno such table: Acts");
+        QTest::newRow("database, the command says what failed")
+            << true << QStringLiteral("Не удалось сохранить настройки.")
+            << QStringLiteral("ERROR:  could not obtain lock on row in relation \"setup\"\n")
+            << QStringLiteral("Не удалось сохранить настройки.\nERROR:  could not obtain lock on row in relation "
+                              "\"setup\"");
+        QTest::newRow("database, no words of its own")
+            << true << QString() << QString() << QStringLiteral("Ошибка при обращении к базе данных.");
+        QTest::newRow("another error") << false << QStringLiteral("Не удалось сохранить настройки.")
+                                       << QStringLiteral("bad_alloc") << QStringLiteral("bad_alloc");
+    }
+    void commandErrors()
+    {
+        QFETCH(bool, database);
+        QFETCH(QString, failure);
+        QFETCH(QString, raised);
+        QFETCH(QString, shown);
+        ScriptedMessageBoxes boxes;
+        QWidget parent;
+        boxes.expect(MessageBoxes::Ok);
+        const bool ran = runCommand(
+            boxes, &parent,
+            [&] {
+                if (database)
+                    throw DbError(raised);
+                throw std::runtime_error(raised.toStdString());
+            },
+            failure);
+        QVERIFY(!ran);
+        QCOMPARE(boxes.asked().size(), 1);
+        const MessageBoxes::Request& box = boxes.asked().front();
+        QCOMPARE(box.text, shown);
+        QCOMPARE(box.caption, applicationTitle());
+        QCOMPARE(box.icon, MessageBoxes::Icon::Error);
+        QCOMPARE(box.parent, &parent);
+
+        // The same box for an error that leaves a command unhandled altogether.
+        ScriptedMessageBoxes unhandled;
+        unhandled.expect(MessageBoxes::Ok);
+        if (database)
+            showCommandError(unhandled, &parent, DbError(raised), failure);
+        else
+            showCommandError(unhandled, &parent, std::runtime_error(raised.toStdString()), failure);
+        QCOMPARE(unhandled.asked().size(), 1);
+        QCOMPARE(unhandled.asked().front().text, shown);
+        QCOMPARE(unhandled.asked().front().caption, applicationTitle());
+
+        // A command that goes through shows nothing.
+        ScriptedMessageBoxes quiet;
+        QVERIFY(runCommand(
+            quiet, &parent, [] {}, failure));
+        QVERIFY(quiet.asked().isEmpty());
     }
 
     // Widths are saved on the way out and restored at start-up; saved sort markers and positions are not applied.

@@ -602,6 +602,10 @@ void TestSetupForm::refusedWriteLeavesTheOpeningUsable()
         write(true);
         QCOMPARE(f.boxes.pending(), 0);
         QCOMPARE(f.boxes.asked().last().caption, applicationTitle());
+        // What failed, in Russian, then the database's own words.
+        QVERIFY(f.boxes.asked().last().text.startsWith(
+            (table == QLatin1String("Setup") ? S("Не удалось сохранить настройки.") : databaseFailure())
+            + QLatin1Char('\n')));
         stayedOpen = f.form->isVisible() && f.db.inTransaction();
         QVERIFY(f.form->changed());
         QCOMPARE(f.form->medics().rowCount(), 3);

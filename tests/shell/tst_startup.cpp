@@ -233,6 +233,10 @@ void TestStartup::refusedUpgradeEndsStartUp()
     other.exec(QStringLiteral("ROLLBACK"));
     QCOMPARE(m_boxes.asked().first().caption, applicationTitle());
     QCOMPARE(m_boxes.asked().first().icon, MessageBoxes::Icon::Error);
+    // What failed, in Russian, then the database's own words on the next line.
+    const QString text = m_boxes.asked().first().text;
+    QVERIFY2(text.startsWith(QStringLiteral("Не удалось подготовить базу данных к работе.\n")), qPrintable(text));
+    QVERIFY2(text.section(QLatin1Char('\n'), 1).contains(QLatin1String("locked")), qPrintable(text));
     QVERIFY(!startup.mainForm());
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }
