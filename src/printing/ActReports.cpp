@@ -155,12 +155,8 @@ void ActReports::frxExportClick(int tag)
 
     if (!exportToFile(*m_ctx.boxes, m_preview, chosenTarget.format, m_preview->report(), path))
         return;
-    if (!m_ctx.shell)
-        return;
-    if (m_settings.openAfterExport)
-        m_ctx.shell->openFile(path);
-    else
-        m_ctx.shell->showInFolder(path);
+    if (m_ctx.shell)
+        presentWrittenFile(*m_ctx.shell, *m_ctx.boxes, m_preview, path, m_settings.openAfterExport);
 }
 
 } // namespace Printing

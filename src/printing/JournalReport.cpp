@@ -219,7 +219,7 @@ void JournalReport::exportJournal(ExportFormat format)
     if (!exportToFile(*m_ctx.boxes, m_preview, format, *out, path, &m_report->reportTemplate(), MasterBand))
         return;
     if (openAfter && m_ctx.shell)
-        m_ctx.shell->openFile(path);
+        presentWrittenFile(*m_ctx.shell, *m_ctx.boxes, m_preview, path, true);
 }
 
 } // namespace Printing

@@ -451,6 +451,53 @@ private slots:
         QCOMPARE(j.boxes.asked().size(), 0);
     }
 
+    // A desktop without a file manager or a viewer: the user is told the file was written, and where.
+    void desktopThatCannotShowTellsWhereTheFileIs_data()
+    {
+        QTest::addColumn<int>("afterExport");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no file manager") << 0 << QStringLiteral("Открыть папку не удалось");
+        QTest::newRow("no viewer") << 1 << QStringLiteral("Открыть его не удалось");
+    }
+    void desktopThatCannotShowTellsWhereTheFileIs()
+    {
+        QFETCH(int, afterExport);
+        QFETCH(QString, reason);
+        Journal j;
+        j.setup(QStringLiteral("AfterExport=?"), { afterExport });
+        j.shell.works = false;
+        QTemporaryDir root;
+        const QString folder = QDir(root.path()).filePath(QStringLiteral("Выгрузка, март 2024"));
+        QVERIFY(QDir().mkpath(folder));
+        TMainForm& form = j.make();
+        j.fileDialogs.expectFolder(folder);
+        j.boxes.expect(MessageBoxes::Ok, QStringLiteral("Файл сохранён"));
+        bool overThePreview = false;
+        j.boxes.onShow = [&](const MessageBoxes::Request& r) {
+            overThePreview = r.parent && r.parent == j.reports->previewWindow();
+        };
+        const auto watch = watchModal<PreviewWindow>([&](PreviewWindow* w) {
+            w->exportActions().value(0)->trigger();
+            w->reject();
+        });
+        form.NPreviewClick();
+        QCOMPARE(j.boxes.pending(), 0);
+        const QString path = QDir(folder).filePath(QStringLiteral("Акт 15.pdf"));
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(j.shell.opened, afterExport ? QStringList{ path } : QStringList());
+        QCOMPARE(j.shell.shown, afterExport ? QStringList() : QStringList{ path });
+        QCOMPARE(j.boxes.asked().size(), 1);
+        const MessageBoxes::Request& box = j.boxes.asked().front();
+        QCOMPARE(box.caption, QStringLiteral("Экспорт"));
+        QCOMPARE(box.icon, MessageBoxes::Icon::Information);
+        QCOMPARE(box.buttons, MessageBoxes::Buttons(MessageBoxes::Ok));
+        QVERIFY(overThePreview);
+        QVERIFY2(box.text.startsWith(QStringLiteral("Файл сохранён:\n") + QDir::toNativeSeparators(path)
+                                     + QLatin1Char('\n')),
+                 qPrintable(box.text));
+        QVERIFY2(box.text.contains(reason), qPrintable(box.text));
+    }
+
     void existingFileIsReplacedOnlyWhenAllowed_data()
     {
         QTest::addColumn<int>("answer");

@@ -384,6 +384,46 @@ private slots:
         }
     }
 
+    // To be opened, with no application on the desktop for it: the user is told the file was written, and
+    // where.
+    void desktopWithoutViewerTellsWhereTheFileIs()
+    {
+        JournalWindow j;
+        j.data.db().exec(QStringLiteral("UPDATE Setup SET AfterExport=1"));
+        j.shell.works = false;
+        QTemporaryDir root;
+        const QString path = QDir(QDir(root.path()).filePath(QStringLiteral("Выгрузка, март 2024")))
+                                 .filePath(QStringLiteral("Журнал от 14.03.2024.xls"));
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        TMainForm& form = j.make();
+        j.fileDialogs.expectSaveFile(path);
+        j.boxes.expect(MessageBoxes::Ok, QStringLiteral("Файл сохранён"));
+        bool overThePreview = false;
+        j.boxes.onShow = [&](const MessageBoxes::Request& r) {
+            overThePreview = r.parent && r.parent == j.journal->previewWindow();
+        };
+        const auto watch = watchModal<PreviewWindow>([&](PreviewWindow* w) {
+            const auto options = watchModal<ExportOptionsDialog>([&](ExportOptionsDialog* d) {
+                d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            });
+            w->exportActions().value(int(ExportFormat::Xls))->trigger();
+            w->reject();
+        });
+        form.NJurnalPrintClick();
+        QCOMPARE(j.boxes.pending(), 0);
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(j.shell.opened, QStringList{ path });
+        QCOMPARE(j.boxes.asked().size(), 1);
+        const MessageBoxes::Request& box = j.boxes.asked().front();
+        QCOMPARE(box.caption, QStringLiteral("Экспорт"));
+        QCOMPARE(box.icon, MessageBoxes::Icon::Information);
+        QVERIFY(overThePreview);
+        QCOMPARE(box.text,
+                 QStringLiteral("Файл сохранён:\n") + QDir::toNativeSeparators(path)
+                     + QStringLiteral("\n\nОткрыть его не удалось: в системе не найдена программа для "
+                                      "файлов этого типа."));
+    }
+
     // Cancelled in the options dialog (no file name is asked then) or in the save dialog: nothing is
     // written or opened.
     void cancelledExportWritesNothing_data()

@@ -25,25 +25,27 @@ public:
 };
 
 // Records what a command asks of the desktop instead of starting a browser, viewer or file manager.
+// With works false it plays a desktop that has nothing to do any of it with.
 class RecordingShell final : public Shell
 {
 public:
     bool openUrl(const QUrl& url) override
     {
         urls << url;
-        return true;
+        return works;
     }
     bool openFile(const QString& path) override
     {
         opened << path;
-        return true;
+        return works;
     }
     bool showInFolder(const QString& path) override
     {
         shown << path;
-        return true;
+        return works;
     }
 
+    bool works = true;
     QList<QUrl> urls;
     QStringList opened;
     QStringList shown;
