@@ -243,6 +243,37 @@ private slots:
         QCOMPARE(j.settingsShown, 1);
     }
 
+    // The commands' hints, also where a command has no tool button: the "Файл" menu shows them over its items.
+    void commandHints()
+    {
+        JournalWindow j;
+        TMainForm& form = j.make();
+        const QPair<const char*, QString> hints[] = {
+            { "NNew", QStringLiteral("Заполнение нового акта") },
+            { "NEdit", QStringLiteral("Редактирование отложенного акта") },
+            { "NPreview", QStringLiteral("Предварительный просмотр акта") },
+            { "NPrint", QStringLiteral("Печать текущего акта") },
+            { "NJurnalPrint", QStringLiteral("Печать выбранных записей журнала") },
+            { "NSetup", QStringLiteral("Установка параметров программы") },
+        };
+        for (const auto& h : hints)
+            QCOMPARE(j.action(h.first)->toolTip(), h.second);
+        QCOMPARE(j.action("NJurnalPrint")->statusTip(), QStringLiteral("Печать выбранных записей журнала"));
+
+        auto* file = form.findChild<QMenu*>(QStringLiteral("NFile"));
+        QVERIFY(file->toolTipsVisible());
+        file->popup(form.mapToGlobal(QPoint(10, 10)));
+        QVERIFY(QTest::qWaitForWindowExposed(file));
+        const QPoint pos = file->actionGeometry(j.action("NJurnalPrint")).center();
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, pos, file->mapToGlobal(pos));
+        QApplication::sendEvent(file, &help);
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("Печать выбранных записей журнала"));
+        QToolTip::hideText();
+        file->close();
+    }
+
     // Each tool button shows a drawing of its own, whole at the tool bar's icon size.
     void toolBarIcons()
     {
