@@ -759,6 +759,63 @@ private slots:
         QCOMPARE(notFound, FindDialog::notFoundText());
     }
 
+    void findFromTheOpeningRow_data()
+    {
+        QTest::addColumn<QString>("direction");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<int>("row");
+
+        // The journal opens on its newest act, Яковлев (row 4); Абрамов is the oldest (row 0).
+        for (const char* direction : { "Вниз", "Вверх", "Везде" }) {
+            const QString d = QString::fromUtf8(direction);
+            QTest::addRow("%s, the newest act", direction) << d << QStringLiteral("Яковлев") << 4;
+            QTest::addRow("%s, the oldest act", direction) << d << QStringLiteral("Абрамов") << 0;
+            QTest::addRow("%s, nobody", direction) << d << QStringLiteral("Никого") << -1;
+        }
+    }
+
+    // The journal as it opens, on its newest act: the first search finds the text wherever it is, the
+    // current row included, and "Ничего не найдено" says only that no act holds it.
+    void findFromTheOpeningRow()
+    {
+        QFETCH(QString, direction);
+        QFETCH(QString, pattern);
+        QFETCH(int, row);
+
+        JournalWindow j;
+        const QStringList surnames = strings({ "Абрамов", "Борисов", "Петров", "Сидоров", "Яковлев" });
+        for (int i = 0; i < surnames.size(); ++i)
+            j.data.addAct(i + 1, at(3, 1 + i), 0, surnames.at(i) + QStringLiteral(" Иван"));
+        j.make();
+        QCOMPARE(j.set().currentRow(), 4);
+
+        QString directionAtOpen;
+        QString status;
+        whenModal([&](QWidget* modal) {
+            auto* patternEdit = modal->findChild<QLineEdit*>(QStringLiteral("PatternEdit"));
+            auto* find = modal->findChild<QPushButton*>(QStringLiteral("FindButton"));
+            auto* label = modal->findChild<QLabel*>(QStringLiteral("StatusLabel"));
+            auto* directions = modal->findChild<QComboBox*>(QStringLiteral("DirectionComboBox"));
+            directionAtOpen = directions->currentText();
+            directions->setCurrentIndex(directions->findText(direction));
+            patternEdit->setText(pattern);
+            QTest::mouseClick(find, Qt::LeftButton);
+            status = label->text();
+            modal->close();
+        });
+        j.action("NSearch")->trigger();
+        QCOMPARE(directionAtOpen, QStringLiteral("Вниз"));
+        if (row < 0) {
+            QCOMPARE(status, FindDialog::notFoundText());
+            QCOMPARE(j.set().currentRow(), 4);
+        } else {
+            QCOMPARE(status, QString());
+            QCOMPARE(j.set().currentRow(), row);
+            QCOMPARE(j.grid()->currentIndex(),
+                     j.grid()->model()->index(row, JournalModel::modelColumn(Journal::PatientColumn)));
+        }
+    }
+
     // A title or cell that is cut off shows its whole text as a tooltip.
     void tooltipsForCutText()
     {
