@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -717,6 +718,62 @@ private slots:
             const QMap<QString, QString> saved = j.settings.gridLayout(QStringLiteral("MainDBGrid"));
             QCOMPARE(saved.size(), 1);
             QCOMPARE(saved.value(QStringLiteral("MainDBGridEh.Patient")), QStringLiteral("2,111,0,1,0,0,0,0,0"));
+        }
+    }
+
+    // The last column stretches to fill the grid, but what is saved is its own width: a short journal
+    // (no vertical scroll bar) does not hand a wider column to the next start, where a long journal
+    // would then run past the grid's right edge.
+    void stretchedLastColumnKeepsItsWidth()
+    {
+        const QString doctorKey = QStringLiteral("MainDBGridEh.DoctorName");
+        const auto savedWidth = [&](SettingsStore& settings) {
+            return settings.gridLayout(QStringLiteral("MainDBGrid")).value(doctorKey).section(QLatin1Char(','), 1, 1);
+        };
+        {
+            // Narrow columns, so the last one has room to stretch into on the test screen.
+            SettingsStore settings;
+            settings.setGridLayout(
+                QStringLiteral("MainDBGrid"),
+                { { QStringLiteral("MainDBGridEh.CreateDate"), QStringLiteral("1,100,0,1,0,0,0,0,0") },
+                  { QStringLiteral("MainDBGridEh.Patient"), QStringLiteral("2,100,0,1,0,0,0,0,0") },
+                  { QStringLiteral("MainDBGridEh.BirthDay"), QStringLiteral("3,60,0,1,0,0,0,0,0") },
+                  { QStringLiteral("MainDBGridEh.FromInfo"), QStringLiteral("4,60,0,1,0,0,0,0,0") },
+                  { QStringLiteral("MainDBGridEh.Result"), QStringLiteral("5,60,0,1,0,0,0,0,0") },
+                  { doctorKey, QStringLiteral("7,150,0,1,0,0,0,0,0") } });
+        }
+        const int doctor = JournalModel::modelColumn(Journal::DoctorNameColumn);
+        for (const char* journal : { "short", "long", "short", "short", "long" }) {
+            const bool isLong = qstrcmp(journal, "long") == 0;
+            JournalWindow j;
+            for (int i = 0; i < (isLong ? 40 : 3); ++i)
+                j.data.addAct(i + 1, at(3, 1).addSecs(i * 600), 0, QStringLiteral("Пациент %1").arg(i));
+            TMainForm& form = j.make(false);
+            form.RestoreJournalLayout();
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QCOMPARE(j.grid()->verticalScrollBar()->isVisible(), isLong);
+            const int room = j.grid()->viewport()->width();
+            QVERIFY2(j.header()->sectionSize(doctor) > 150, journal);
+            // The columns fill the grid exactly: nothing runs past its right edge.
+            QCOMPARE(j.header()->length(), room);
+            form.close();
+            j.form.reset();
+            QCOMPARE(savedWidth(j.settings), QStringLiteral("150"));
+        }
+        {
+            // A width the user gives the last column is its own.
+            JournalWindow j;
+            j.data.addAct(1, at(3, 1), 0, QStringLiteral("Иванов"));
+            TMainForm& form = j.make(false);
+            form.RestoreJournalLayout();
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            const int wider = j.grid()->viewport()->width();
+            j.header()->resizeSection(doctor, wider);
+            QCOMPARE(j.header()->sectionSize(doctor), wider);
+            j.form.reset();
+            QCOMPARE(savedWidth(j.settings), QString::number(wider));
         }
     }
 
