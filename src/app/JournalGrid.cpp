@@ -20,6 +20,21 @@ JournalHeader::JournalHeader(QWidget* parent)
     connect(this, &QHeaderView::sectionClicked, this, [this](int section) { emit titleClicked(section, m_modifiers); });
 }
 
+int JournalHeader::ownSectionSize(int logicalIndex)
+{
+    int lastVisual = count() - 1;
+    while (lastVisual >= 0 && isSectionHidden(this->logicalIndex(lastVisual)))
+        --lastVisual;
+    if (!stretchLastSection() || lastVisual < 0 || this->logicalIndex(lastVisual) != logicalIndex)
+        return sectionSize(logicalIndex);
+    // The header keeps the last section's own width while it stretches it and gives it back when the
+    // stretch ends; the stretch is then taken up again.
+    setStretchLastSection(false);
+    const int own = sectionSize(logicalIndex);
+    setStretchLastSection(true);
+    return own;
+}
+
 void JournalHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
     painter->save();

@@ -12,6 +12,10 @@ class JournalHeader : public QHeaderView
 public:
     explicit JournalHeader(QWidget* parent = nullptr);
 
+    // The width a section has of its own: for the stretched last section the width it had before it was
+    // widened to fill the view (designed, restored or set by the user), for any other its width.
+    int ownSectionSize(int logicalIndex);
+
 signals:
     void titleClicked(int section, Qt::KeyboardModifiers modifiers);
 

@@ -187,28 +187,16 @@ SearchHit JournalSearch::find(const SearchOptions& options, int fromRow) const
 
     if (fromRow >= rows)
         fromRow = rows - 1;
-    switch (options.direction) {
-    case SearchOptions::Direction::Down:
-        for (int row = fromRow + 1; row < rows; ++row) {
-            if (const int c = testRow(row); c >= 0)
-                return { row, c };
-        }
-        break;
-    case SearchOptions::Direction::Up:
-        for (int row = (fromRow < 0 ? rows : fromRow) - 1; row >= 0; --row) {
-            if (const int c = testRow(row); c >= 0)
-                return { row, c };
-        }
-        break;
-    case SearchOptions::Direction::All: {
-        const int start = fromRow + 1;
-        for (int i = 0; i < rows; ++i) {
-            const int row = (start + i) % rows;
-            if (const int c = testRow(row); c >= 0)
-                return { row, c };
-        }
-        break;
-    }
+    if (fromRow < -1)
+        fromRow = -1;
+    // Once round the journal: from the row next to fromRow in the chosen direction to the end, then on
+    // from the other end, finishing with fromRow itself, so a match on the current row is found too.
+    const bool up = options.direction == SearchOptions::Direction::Up;
+    const int step = up ? rows - 1 : 1; // -1 or +1, kept non-negative for the modulo
+    int row = fromRow < 0 ? (up ? rows - 1 : 0) : (fromRow + step) % rows;
+    for (int i = 0; i < rows; ++i, row = (row + step) % rows) {
+        if (const int c = testRow(row); c >= 0)
+            return { row, c };
     }
     return {};
 }

@@ -35,8 +35,10 @@ class JournalSearch
 public:
     explicit JournalSearch(const ResultSet& set);
 
-    // Searches from the row after fromRow (Down, All) or before it (Up); All goes on from the first row
-    // and ends with fromRow itself. fromRow -1 starts at the first row (the last row for Up).
+    // Goes once round the journal from fromRow: Down and All from the row after it to the last row, then
+    // from the first row; Up from the row before it to the first row, then from the last row. Either way
+    // fromRow itself comes last, so nothing is found only when no row matches. fromRow -1 starts at the
+    // first row (the last row for Up).
     SearchHit find(const SearchOptions& options, int fromRow) const;
 
     // Whether text matches the pattern in the given mode.

@@ -418,9 +418,11 @@ void TMainForm::SaveJournalLayout()
         const int section = JournalModel::modelColumn(c);
         const int marker = m_model->headerData(section, Qt::Horizontal, JournalModel::SortMarkerRole).toInt();
         const int place = m_model->headerData(section, Qt::Horizontal, JournalModel::SortPlaceRole).toInt();
+        // The last column's own width, not the room it fills: with a short journal that room includes the
+        // place of the vertical scroll bar, and the column would come back too wide for a long one.
         values.insert(LayoutPrefix + defs.at(c).field,
                       QString::asprintf("%d,%d,%d,%d,%d,%d,%d,%d,%d", m_header->visualIndex(section) - firstVisual,
-                                        m_header->sectionSize(section), marker,
+                                        m_header->ownSectionSize(section), marker,
                                         m_header->isSectionHidden(section) ? 0 : 1, place, 0, 0, 0, 0));
     }
     m_ctx.settings->setGridLayout(LayoutSubkey, values);

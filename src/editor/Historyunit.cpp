@@ -8,6 +8,30 @@
 
 #include <QShowEvent>
 
+namespace {
+
+// "запись", "записи" or "записей" after the number n.
+QString entriesWord(int n)
+{
+    const int lastTwo = n % 100;
+    const int last = n % 10;
+    if (lastTwo >= 11 && lastTwo <= 14)
+        return QStringLiteral("записей");
+    if (last == 1)
+        return QStringLiteral("запись");
+    if (last >= 2 && last <= 4)
+        return QStringLiteral("записи");
+    return QStringLiteral("записей");
+}
+
+// "записи" or "записей" after "больше" and the number n.
+QString entriesGenitive(int n)
+{
+    return n % 10 == 1 && n % 100 != 11 ? QStringLiteral("записи") : QStringLiteral("записей");
+}
+
+} // namespace
+
 THistoryForm::THistoryForm(QWidget* owner, AppContext& ctx, int maxLines, const QString& heading,
                            const QStringList& lines)
     : QDialog(owner)
@@ -23,6 +47,8 @@ THistoryForm::THistoryForm(QWidget* owner, AppContext& ctx, int maxLines, const 
     m_ui->CaptionLabel->setText(heading);
     // Blank space around the whole text goes, so the memo does not open with an empty last line.
     m_ui->HistoryMemo->setPlainText(HistoryLists::trimmed(lines.join(QLatin1Char('\n'))));
+    m_ui->LimitLabel->setStyleSheet(QStringLiteral("color: rgb(160, 0, 0);"));
+    updateLimitNote();
 
     connect(m_ui->HistoryMemo, &QPlainTextEdit::textChanged, this, &THistoryForm::HistoryMemoChange);
     connect(m_ui->SaveButton, &QPushButton::clicked, this, &THistoryForm::SaveButtonClick);
@@ -52,6 +78,9 @@ void THistoryForm::showEvent(QShowEvent* event)
 void THistoryForm::FormShow()
 {
     m_ui->HistoryMemo->setFocus();
+    // Typing goes after the last entry, never into the first one; nothing is selected.
+    m_ui->HistoryMemo->moveCursor(QTextCursor::End);
+    m_ui->HistoryMemo->ensureCursorVisible();
     FModified = false;
     m_ui->SaveButton->setEnabled(false);
 }
@@ -60,6 +89,33 @@ void THistoryForm::HistoryMemoChange()
 {
     FModified = true;
     m_ui->SaveButton->setEnabled(true);
+    updateLimitNote();
+}
+
+QString THistoryForm::limitNote(int entries, int maxLines)
+{
+    if (maxLines <= 0 || entries < maxLines)
+        return {};
+    const QString number = QString::number(maxLines);
+    if (entries == maxLines)
+        return QStringLiteral("Список заполнен: в нём %1 %2, больше он не вмещает, и новые тексты из актов в него "
+                              "не добавляются. Удалите ненужные записи, чтобы освободить место.")
+            .arg(number, entriesWord(maxLines));
+    return QStringLiteral("В списке больше %1 %2: при сохранении останутся только первые %1, и новые тексты из "
+                          "актов в него добавляться не будут.")
+        .arg(number, entriesGenitive(maxLines));
+}
+
+void THistoryForm::updateLimitNote()
+{
+    int entries = 0;
+    for (const QString& line : lines()) {
+        if (!HistoryLists::isBlank(line))
+            ++entries;
+    }
+    const QString note = limitNote(entries, FHistoryMax);
+    m_ui->LimitLabel->setText(note);
+    m_ui->LimitLabel->setVisible(!note.isEmpty());
 }
 
 void THistoryForm::SaveButtonClick()

@@ -28,6 +28,11 @@ public:
     // Esc, "Отмена" and the close box all come here, so unsaved changes are asked about first.
     void reject() override;
 
+    // What the heading says under the label's caption while the text holds at least maxLines entries
+    // (empty below that): a full list takes no new texts from saved acts, and lines past the list's
+    // size are dropped on saving.
+    static QString limitNote(int entries, int maxLines);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -36,6 +41,7 @@ private:
     void HistoryMemoChange();
     void SaveButtonClick();
     void FormCloseQuery();
+    void updateLimitNote();
 
     AppContext& m_ctx;
     std::unique_ptr<Ui::THistoryForm> m_ui;

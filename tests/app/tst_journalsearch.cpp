@@ -74,8 +74,6 @@ private slots:
             << "иванов" << all << M::AnyPart << D::Down << true << true << -1 << 2 << int(Journal::PatientColumn);
         QTest::newRow("down goes on after the current row")
             << "иванов" << all << M::AnyPart << D::Down << false << true << 0 << 2 << int(Journal::PatientColumn);
-        QTest::newRow("down stops at the end")
-            << "кузнецов" << all << M::AnyPart << D::Down << false << true << 3 << -1 << -1;
         QTest::newRow("up from the current row")
             << "иван" << all << M::AnyPart << D::Up << false << true << 4 << 2 << int(Journal::PatientColumn);
         QTest::newRow("up from nowhere starts at the end")
@@ -151,6 +149,56 @@ private slots:
         const SearchHit hit = JournalSearch(*m_set).find(o, fromRow);
         QCOMPARE(hit.row, row);
         QCOMPARE(hit.column, foundColumn);
+    }
+
+    void wrapAround_data()
+    {
+        using D = SearchOptions::Direction;
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<SearchOptions::Direction>("direction");
+        QTest::addColumn<int>("fromRow");
+        QTest::addColumn<int>("row");
+
+        // Rows: 0 Иванов Иван, 1 Сидоров Пётр, 2 иванова Мария, 3 Кузнецов, 4 Иванов Иван (doctor Смирнов).
+        const int all = -1;
+        const int doctor = Journal::DoctorNameColumn;
+        QTest::newRow("down, before the end") << "иванов" << all << D::Down << 0 << 2;
+        QTest::newRow("down from the last row goes on from the first") << "иванов" << all << D::Down << 4 << 0;
+        QTest::newRow("down past the end to a row above") << "сидоров" << all << D::Down << 3 << 1;
+        QTest::newRow("down, only the current row matches") << "кузнецов" << all << D::Down << 3 << 3;
+        QTest::newRow("down from the last row, only it matches") << "смирнов" << all << D::Down << 4 << 4;
+        QTest::newRow("down from nowhere starts at the first row") << "смирнов" << all << D::Down << -1 << 4;
+        QTest::newRow("down, one column") << "Петров" << doctor << D::Down << 4 << 0;
+        QTest::newRow("down, no row matches") << "Никто" << all << D::Down << 4 << -1;
+        QTest::newRow("up, before the beginning") << "иванов" << all << D::Up << 4 << 2;
+        QTest::newRow("up from the first row goes on from the last") << "смирнов" << all << D::Up << 0 << 4;
+        QTest::newRow("up past the beginning to a row below") << "кузнецов" << all << D::Up << 1 << 3;
+        QTest::newRow("up, only the current row matches") << "кузнецов" << all << D::Up << 3 << 3;
+        QTest::newRow("up from nowhere starts at the last row") << "сидоров" << all << D::Up << -1 << 1;
+        QTest::newRow("up, one column") << "Петрова" << doctor << D::Up << 0 << 3;
+        QTest::newRow("up, no row matches") << "Никто" << all << D::Up << 0 << -1;
+        QTest::newRow("all from the last row, only it matches") << "смирнов" << all << D::All << 4 << 4;
+        QTest::newRow("all, no row matches") << "Никто" << all << D::All << 2 << -1;
+    }
+
+    // Every direction goes once round the journal and ends with the current row, so a search finds
+    // nothing only when no row matches at all.
+    void wrapAround()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(int, column);
+        QFETCH(SearchOptions::Direction, direction);
+        QFETCH(int, fromRow);
+        QFETCH(int, row);
+
+        SearchOptions o;
+        o.pattern = pattern;
+        o.column = column;
+        o.direction = direction;
+        const SearchHit hit = JournalSearch(*m_set).find(o, fromRow);
+        QCOMPARE(hit.row, row);
+        QCOMPARE(hit.found(), row >= 0);
     }
 
     // A search works on the rows as currently sorted, and finds acts posted into the set after it opened

@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -870,6 +871,62 @@ private slots:
         }
     }
 
+    // The last column stretches to fill the grid, but what is saved is its own width: a short journal
+    // (no vertical scroll bar) does not hand a wider column to the next start, where a long journal
+    // would then run past the grid's right edge.
+    void stretchedLastColumnKeepsItsWidth()
+    {
+        const QString doctorKey = QStringLiteral("MainDBGridEh.DoctorName");
+        const auto savedWidth = [&](SettingsStore& settings) {
+            return settings.gridLayout(QStringLiteral("MainDBGrid")).value(doctorKey).section(QLatin1Char(','), 1, 1);
+        };
+        {
+            // Narrow columns, so the last one has room to stretch into on the test screen.
+            SettingsStore settings;
+            settings.setGridLayout(
+                QStringLiteral("MainDBGrid"),
+                { { QStringLiteral("MainDBGridEh.CreateDate"), QStringLiteral("1,100,0,1,0,0,0,0,0") },
+                  { QStringLiteral("MainDBGridEh.Patient"), QStringLiteral("2,100,0,1,0,0,0,0,0") },
+                  { QStringLiteral("MainDBGridEh.BirthDay"), QStringLiteral("3,60,0,1,0,0,0,0,0") },
+                  { QStringLiteral("MainDBGridEh.FromInfo"), QStringLiteral("4,60,0,1,0,0,0,0,0") },
+                  { QStringLiteral("MainDBGridEh.Result"), QStringLiteral("5,60,0,1,0,0,0,0,0") },
+                  { doctorKey, QStringLiteral("7,150,0,1,0,0,0,0,0") } });
+        }
+        const int doctor = JournalModel::modelColumn(Journal::DoctorNameColumn);
+        for (const char* journal : { "short", "long", "short", "short", "long" }) {
+            const bool isLong = qstrcmp(journal, "long") == 0;
+            JournalWindow j;
+            for (int i = 0; i < (isLong ? 40 : 3); ++i)
+                j.data.addAct(i + 1, at(3, 1).addSecs(i * 600), 0, QStringLiteral("Пациент %1").arg(i));
+            TMainForm& form = j.make(false);
+            form.RestoreJournalLayout();
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QCOMPARE(j.grid()->verticalScrollBar()->isVisible(), isLong);
+            const int room = j.grid()->viewport()->width();
+            QVERIFY2(j.header()->sectionSize(doctor) > 150, journal);
+            // The columns fill the grid exactly: nothing runs past its right edge.
+            QCOMPARE(j.header()->length(), room);
+            form.close();
+            j.form.reset();
+            QCOMPARE(savedWidth(j.settings), QStringLiteral("150"));
+        }
+        {
+            // A width the user gives the last column is its own.
+            JournalWindow j;
+            j.data.addAct(1, at(3, 1), 0, QStringLiteral("Иванов"));
+            TMainForm& form = j.make(false);
+            form.RestoreJournalLayout();
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            const int wider = j.grid()->viewport()->width();
+            j.header()->resizeSection(doctor, wider);
+            QCOMPARE(j.header()->sectionSize(doctor), wider);
+            j.form.reset();
+            QCOMPARE(savedWidth(j.settings), QString::number(wider));
+        }
+    }
+
     // The find dialog moves the current row to the match and says so when there is none.
     void findDialog()
     {
@@ -907,6 +964,63 @@ private slots:
         QCOMPARE(j.grid()->currentIndex(),
                  j.grid()->model()->index(3, JournalModel::modelColumn(Journal::PatientColumn)));
         QCOMPARE(notFound, FindDialog::notFoundText());
+    }
+
+    void findFromTheOpeningRow_data()
+    {
+        QTest::addColumn<QString>("direction");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<int>("row");
+
+        // The journal opens on its newest act, Яковлев (row 4); Абрамов is the oldest (row 0).
+        for (const char* direction : { "Вниз", "Вверх", "Везде" }) {
+            const QString d = QString::fromUtf8(direction);
+            QTest::addRow("%s, the newest act", direction) << d << QStringLiteral("Яковлев") << 4;
+            QTest::addRow("%s, the oldest act", direction) << d << QStringLiteral("Абрамов") << 0;
+            QTest::addRow("%s, nobody", direction) << d << QStringLiteral("Никого") << -1;
+        }
+    }
+
+    // The journal as it opens, on its newest act: the first search finds the text wherever it is, the
+    // current row included, and "Ничего не найдено" says only that no act holds it.
+    void findFromTheOpeningRow()
+    {
+        QFETCH(QString, direction);
+        QFETCH(QString, pattern);
+        QFETCH(int, row);
+
+        JournalWindow j;
+        const QStringList surnames = strings({ "Абрамов", "Борисов", "Петров", "Сидоров", "Яковлев" });
+        for (int i = 0; i < surnames.size(); ++i)
+            j.data.addAct(i + 1, at(3, 1 + i), 0, surnames.at(i) + QStringLiteral(" Иван"));
+        j.make();
+        QCOMPARE(j.set().currentRow(), 4);
+
+        QString directionAtOpen;
+        QString status;
+        whenModal([&](QWidget* modal) {
+            auto* patternEdit = modal->findChild<QLineEdit*>(QStringLiteral("PatternEdit"));
+            auto* find = modal->findChild<QPushButton*>(QStringLiteral("FindButton"));
+            auto* label = modal->findChild<QLabel*>(QStringLiteral("StatusLabel"));
+            auto* directions = modal->findChild<QComboBox*>(QStringLiteral("DirectionComboBox"));
+            directionAtOpen = directions->currentText();
+            directions->setCurrentIndex(directions->findText(direction));
+            patternEdit->setText(pattern);
+            QTest::mouseClick(find, Qt::LeftButton);
+            status = label->text();
+            modal->close();
+        });
+        j.action("NSearch")->trigger();
+        QCOMPARE(directionAtOpen, QStringLiteral("Вниз"));
+        if (row < 0) {
+            QCOMPARE(status, FindDialog::notFoundText());
+            QCOMPARE(j.set().currentRow(), 4);
+        } else {
+            QCOMPARE(status, QString());
+            QCOMPARE(j.set().currentRow(), row);
+            QCOMPARE(j.grid()->currentIndex(),
+                     j.grid()->model()->index(row, JournalModel::modelColumn(Journal::PatientColumn)));
+        }
     }
 
     // A title or cell that is cut off shows its whole text as a tooltip.

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextCursor>
 
 namespace {
 
@@ -49,6 +50,10 @@ private slots:
     void closingWithChangesAsks();
     void closingUnchangedAsksNothing_data();
     void closingUnchangedAsksNothing();
+    void typingGoesAfterTheLastEntry();
+    void fullListSaysSo_data();
+    void fullListSaysSo();
+    void fullListNoteFollowsTheText();
 
 private:
     AppContext context();
@@ -303,6 +308,143 @@ void TestHistoryUnit::closingUnchangedAsksNothing()
     });
     QCOMPARE(result, int(QDialog::Rejected));
     QCOMPARE(m_boxes.asked().size(), 0);
+}
+
+// The editor opens with the cursor after the last entry and nothing selected: what is typed never
+// merges into the first entry, and Enter starts a new entry at the bottom. A long list shows its end.
+void TestHistoryUnit::typingGoesAfterTheLastEntry()
+{
+    AppContext ctx = context();
+    const QStringList entries = numbered(1, 30);
+    THistoryForm form(&m_actWindow, ctx, 10, Heading, entries);
+    auto* memo = child<QPlainTextEdit>(form, "HistoryMemo");
+    auto* save = child<QPushButton>(form, "SaveButton");
+    QVERIFY(memo && save);
+
+    QTextCursor atOpen;
+    bool scrolled = false;
+    bool cursorShown = false;
+    const int result = runModal(form, [&] {
+        atOpen = memo->textCursor();
+        scrolled = memo->verticalScrollBar()->value() > 0;
+        cursorShown = memo->viewport()->rect().contains(memo->cursorRect());
+        QTest::keyClick(memo, Qt::Key_Return);
+        QTest::keyClicks(memo, QStringLiteral("new entry"));
+        QTest::mouseClick(save, Qt::LeftButton);
+    });
+    QVERIFY(!atOpen.hasSelection());
+    QVERIFY(atOpen.atEnd());
+    QVERIFY(scrolled);
+    QVERIFY(cursorShown);
+    QCOMPARE(result, int(QDialog::Accepted));
+    // "Сохранить" keeps the first ten; here the point is that the first entry is untouched.
+    QCOMPARE(form.lines(), numbered(1, 10));
+
+    THistoryForm shortList(&m_actWindow, ctx, 10, Heading, numbered(1, 3));
+    auto* shortMemo = child<QPlainTextEdit>(shortList, "HistoryMemo");
+    auto* shortSave = child<QPushButton>(shortList, "SaveButton");
+    QVERIFY(shortMemo && shortSave);
+    runModal(shortList, [&] {
+        QTest::keyClick(shortMemo, Qt::Key_Return);
+        QTest::keyClicks(shortMemo, QStringLiteral("new entry"));
+        QTest::mouseClick(shortSave, Qt::LeftButton);
+    });
+    QCOMPARE(shortList.lines(), numbered(1, 3) << QStringLiteral("new entry"));
+}
+
+void TestHistoryUnit::fullListSaysSo_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("maxLines");
+    QTest::addColumn<QString>("note");
+
+    const QString fullOfTen
+        = QStringLiteral("Список заполнен: в нём 10 записей, больше он не вмещает, и новые тексты из "
+                         "актов в него не добавляются. Удалите ненужные записи, чтобы освободить "
+                         "место.");
+    QTest::newRow("nine entries") << numbered(1, 9) << 10 << QString();
+    QTest::newRow("ten entries") << numbered(1, 10) << 10 << fullOfTen;
+    QTest::newRow("ten entries and a blank line")
+        << (numbered(1, 5) + QStringList{ QStringLiteral("  ") } + numbered(6, 5)) << 10 << fullOfTen;
+    QTest::newRow("nine entries and a blank line")
+        << (numbered(1, 5) + QStringList{ QStringLiteral("  ") } + numbered(6, 4)) << 10 << QString();
+    QTest::newRow("twelve entries")
+        << numbered(1, 12) << 10
+        << QStringLiteral("В списке больше 10 записей: при сохранении останутся только первые 10, и новые тексты "
+                          "из актов в него добавляться не будут.");
+    QTest::newRow("a list of three")
+        << numbered(1, 3) << 3
+        << QStringLiteral("Список заполнен: в нём 3 записи, больше он не вмещает, и новые тексты из актов в него "
+                          "не добавляются. Удалите ненужные записи, чтобы освободить место.");
+    QTest::newRow("a list of one")
+        << numbered(1, 1) << 1
+        << QStringLiteral("Список заполнен: в нём 1 запись, больше он не вмещает, и новые тексты из актов в него "
+                          "не добавляются. Удалите ненужные записи, чтобы освободить место.");
+    QTest::newRow("a list of twenty-one, more lines")
+        << numbered(1, 22) << 21
+        << QStringLiteral("В списке больше 21 записи: при сохранении останутся только первые 21, и новые тексты из "
+                          "актов в него добавляться не будут.");
+}
+
+// A list that holds all its entries takes no new texts from saved acts: the editor's heading says so
+// under the label's caption, so the user knows why a typed text did not stay.
+void TestHistoryUnit::fullListSaysSo()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(int, maxLines);
+    QFETCH(QString, note);
+    AppContext ctx = context();
+    THistoryForm form(&m_actWindow, ctx, maxLines, Heading, entries);
+    auto* caption = child<QLabel>(form, "CaptionLabel");
+    auto* limit = child<QLabel>(form, "LimitLabel");
+    QVERIFY(caption && limit);
+    QCOMPARE(limit->parentWidget(), caption->parentWidget());
+
+    bool shown = false;
+    QString text;
+    QString heading;
+    runModal(form, [&] {
+        shown = limit->isVisible();
+        text = limit->text();
+        heading = caption->text();
+        form.close();
+    });
+    QCOMPARE(heading, Heading);
+    QCOMPARE(shown, !note.isEmpty());
+    QCOMPARE(text, note);
+}
+
+// The note follows the text as it is edited: removing an entry from a full list takes it away, and a
+// tenth entry brings it back.
+void TestHistoryUnit::fullListNoteFollowsTheText()
+{
+    AppContext ctx = context();
+    THistoryForm form(&m_actWindow, ctx, 10, Heading, numbered(1, 10));
+    auto* memo = child<QPlainTextEdit>(form, "HistoryMemo");
+    auto* limit = child<QLabel>(form, "LimitLabel");
+    auto* save = child<QPushButton>(form, "SaveButton");
+    QVERIFY(memo && limit && save);
+
+    QList<bool> shown;
+    const int result = runModal(form, [&] {
+        shown << limit->isVisible();
+        // The last entry goes.
+        QTextCursor cursor = memo->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+        cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        shown << limit->isVisible();
+        memo->moveCursor(QTextCursor::End);
+        QTest::keyClick(memo, Qt::Key_Return);
+        shown << limit->isVisible(); // an empty line is no entry
+        QTest::keyClicks(memo, QStringLiteral("new"));
+        shown << limit->isVisible();
+        QTest::mouseClick(save, Qt::LeftButton);
+    });
+    QCOMPARE(shown, (QList<bool>{ true, false, false, true }));
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(form.lines(), numbered(1, 9) << QStringLiteral("new"));
 }
 
 QTEST_MAIN(TestHistoryUnit)
