@@ -10,6 +10,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,6 +40,14 @@ PreviewWindow::PreviewWindow(const PreparedReport& report, const PrintOptions& o
     layout->setSpacing(0);
     layout->addWidget(toolBar);
     layout->addWidget(m_preview, 1);
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("PreviewStatusBar"));
+    m_statusBar->setSizeGripEnabled(false);
+    m_status = new QLabel(m_statusBar);
+    m_status->setObjectName(QStringLiteral("PrintStatusLabel"));
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_statusBar->addWidget(m_status, 1);
+    layout->addWidget(m_statusBar);
 
     m_print = toolBar->addAction(QStringLiteral("Печать"));
     m_print->setObjectName(QStringLiteral("PrintAction"));
@@ -186,9 +195,21 @@ void PreviewWindow::applyPageLayout(const QPageLayout& layout)
     updatePageLabel();
 }
 
-bool PreviewWindow::printReport()
+PrintOutcome PreviewWindow::printReport()
 {
-    return Reports::printReport(m_report, m_options, this, m_pagePrinter.get());
+    const PrintOutcome outcome = Reports::printReport(m_report, m_options, this, m_pagePrinter.get());
+    // A cancelled dialog leaves the line as it was.
+    if (outcome.status != PrintOutcome::Status::Cancelled) {
+        m_status->setText(outcome.message);
+        m_status->setStyleSheet(outcome.sent() ? QString() : QStringLiteral("color: #c00000; font-weight: bold;"));
+    }
+    emit printed(outcome);
+    return outcome;
+}
+
+QString PreviewWindow::statusText() const
+{
+    return m_status->text();
 }
 
 } // namespace Reports
