@@ -3,19 +3,83 @@
 #include "view/ReportPrinter.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QPageSetupDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace Reports {
+
+namespace {
+
+const QSize DesignedSize(1100, 760);
+
+// A title bar and border as most window managers draw them; a framed window of the program counts where
+// its frame is larger (a maximised one has no border at all). None where the program's windows are on the
+// screen and none of them is framed: the platform draws no frames.
+QMargins frameEstimate(const QWidget* window)
+{
+    bool shown = false;
+    bool framed = false;
+    QMargins frame(8, 32, 8, 8);
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == window || !other->isVisible() || other->windowType() == Qt::Popup
+            || other->windowType() == Qt::ToolTip)
+            continue;
+        shown = true;
+        const QRect inner = other->geometry();
+        const QRect outer = other->frameGeometry();
+        if (inner == outer)
+            continue;
+        framed = true;
+        frame = QMargins(std::max(frame.left(), inner.left() - outer.left()),
+                         std::max(frame.top(), inner.top() - outer.top()),
+                         std::max(frame.right(), outer.right() - inner.right()),
+                         std::max(frame.bottom(), outer.bottom() - inner.bottom()));
+    }
+    return shown && !framed ? QMargins() : frame;
+}
+
+// The window at its size where that fits the available area of the screen with the frame, smaller where
+// it does not; centred on the parent and kept inside the area, the title bar first.
+void fitIntoScreen(QWidget* window)
+{
+    QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    QScreen* screen = parent ? parent->screen() : window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = frameEstimate(window);
+    const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
+    const QSize client = window->size().boundedTo(room).expandedTo(window->minimumSizeHint()).expandedTo(QSize(1, 1));
+    QRect outer(QPoint(0, 0), client.grownBy(frame));
+    outer.moveCenter(parent && parent->isVisible() ? parent->frameGeometry().center() : area.center());
+    if (outer.right() > area.right())
+        outer.moveRight(area.right());
+    if (outer.bottom() > area.bottom())
+        outer.moveBottom(area.bottom());
+    if (outer.left() < area.left())
+        outer.moveLeft(area.left());
+    if (outer.top() < area.top())
+        outer.moveTop(area.top());
+    // The client area is placed: the window manager draws the frame around it where it stands.
+    window->setGeometry(outer.marginsRemoved(frame));
+}
+
+} // namespace
 
 PreviewWindow::PreviewWindow(const PreparedReport& report, const PrintOptions& options,
                              const QList<ExportCommand>& exports, QWidget* parent)
@@ -29,7 +93,7 @@ PreviewWindow::PreviewWindow(const PreparedReport& report, const PrintOptions& o
     setModal(true);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    resize(1100, 760);
+    resize(DesignedSize);
 
     auto* toolBar = new QToolBar(this);
     toolBar->setObjectName(QStringLiteral("PreviewToolBar"));
@@ -210,6 +274,16 @@ PrintOutcome PreviewWindow::printReport()
 QString PreviewWindow::statusText() const
 {
     return m_status->text();
+}
+
+void PreviewWindow::showEvent(QShowEvent* event)
+{
+    // Placed once, before the window first appears; afterwards the user moves and sizes it.
+    if (!event->spontaneous() && !m_placed) {
+        m_placed = true;
+        fitIntoScreen(this);
+    }
+    QDialog::showEvent(event);
 }
 
 } // namespace Reports

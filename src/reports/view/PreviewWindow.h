@@ -16,6 +16,7 @@ class QLabel;
 class QMenu;
 class QPrintPreviewWidget;
 class QPrinter;
+class QShowEvent;
 class QStatusBar;
 class QToolButton;
 
@@ -24,8 +25,9 @@ namespace Reports {
 // The modal preview of a prepared report: the report's title as caption, several whole pages in view at
 // first, zoom, page navigation, page set-up, printing and the export commands the caller offers. Pages
 // are drawn by the same painter as the printer and PDF. The caller may adjust the window once it is
-// built, before exec(): window buttons, and the export actions (rename, reroute, hide). Its status line
-// tells what became of the last print command.
+// built, before exec(): window buttons, and the export actions (rename, reroute, hide). The window comes
+// up at 1100 by 760 where the screen's available area holds it with its frame, smaller where it does not,
+// centred on its parent. Its status line tells what became of the last print command.
 class PreviewWindow : public QDialog
 {
     Q_OBJECT
@@ -69,6 +71,9 @@ signals:
     // After every print command, the dialog's cancel included.
     void printed(const Reports::PrintOutcome& outcome);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void paintRequested(QPrinter* printer);
     void updatePageLabel();
@@ -87,6 +92,7 @@ private:
     QLabel* m_pageLabel;
     QStatusBar* m_statusBar;
     QLabel* m_status;
+    bool m_placed = false;
 };
 
 } // namespace Reports
