@@ -12,7 +12,7 @@ PACKAGES=(
     qt6-qpa-plugins
     sqlite3
     libpq-dev postgresql-15
-    xvfb xauth openbox
+    xvfb xauth openbox libxcb1-dev
     fonts-dejavu-core fonts-liberation
     poppler-utils
     libreoffice-writer-nogui libreoffice-calc-nogui python3-xlrd

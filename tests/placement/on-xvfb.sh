@@ -47,4 +47,9 @@ wm=$!
 # The test waits for the window manager itself (the work area appears once openbox manages the screen).
 QT_QPA_PLATFORM=xcb "$@"
 status=$?
+if [ "$status" -ne 0 ]; then
+    echo "display $DISPLAY; openbox said:"
+    cat "$dir/openbox.log"
+    kill -0 "$wm" 2>/dev/null || echo "openbox is no longer running"
+fi
 exit "$status"

@@ -14,9 +14,9 @@ namespace WindowFit {
 
 namespace {
 
-// A title bar and border as most window managers draw them. A real frame counts only where it is larger:
-// a maximised window, the one most likely to be framed already, has no border at all, and a dialog's
-// frame may be heavier than a main window's.
+// A title bar and border as most window managers draw them (the frame of a window not yet on the screen is
+// not known). A real frame counts only where it is larger: a maximised window, the one most likely to be
+// framed already, has no border at all, and a dialog's frame may be heavier than a main window's.
 const QMargins CommonFrame(8, 32, 8, 8);
 
 QMargins marginsOf(const QWidget* window)
@@ -82,25 +82,18 @@ QRect frameRect(const QSize& designed, const QSize& least, const QMargins& frame
     return outer;
 }
 
-QMargins frameMargins(const QWidget* window)
+QMargins frameMargins()
 {
-    if (window->isVisible() && window->frameGeometry() != window->geometry())
-        return largest(CommonFrame, marginsOf(window));
-    bool shown = false;
-    bool framed = false;
+    // Platforms without a window manager put no frame around a window.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return QMargins();
     QMargins frame = CommonFrame;
-    for (const QWidget* other : QApplication::topLevelWidgets()) {
-        if (other == window || !other->isVisible() || other->windowType() == Qt::Popup
-            || other->windowType() == Qt::ToolTip)
-            continue;
-        shown = true;
-        if (other->frameGeometry() != other->geometry()) {
-            framed = true;
-            frame = largest(frame, marginsOf(other));
-        }
+    for (const QWidget* shown : QApplication::topLevelWidgets()) {
+        if (shown->isVisible() && shown->windowType() != Qt::Popup && shown->windowType() != Qt::ToolTip)
+            frame = largest(frame, marginsOf(shown));
     }
-    // Windows on the screen and none of them framed: this platform draws no frames.
-    return shown && !framed ? QMargins() : frame;
+    return frame;
 }
 
 void fit(QWidget* window, const QSize& designed, Centre centre)
@@ -112,7 +105,7 @@ void fit(QWidget* window, const QSize& designed, Centre centre)
     if (!screen)
         return;
     const QRect available = screen->availableGeometry();
-    const QMargins frame = frameMargins(window);
+    const QMargins frame = frameMargins();
     // A window of fixed size may still be made smaller, down to what its layout needs.
     const bool fixed = window->minimumSize() == window->maximumSize();
     QSize least = window->minimumSizeHint().expandedTo(QSize(0, 0));

@@ -22,10 +22,10 @@ enum class Centre { OnParent, OnScreen };
 QRect frameRect(const QSize& designed, const QSize& least, const QMargins& frame, const QRect& available,
                 const QRect& over);
 
-// The frame the window manager puts around the window, at least a common title bar and border: the
-// window's own once it has been framed, else the largest of the program's framed windows. None where the
-// program's windows are on the screen and none of them is framed (a platform without frames).
-QMargins frameMargins(const QWidget* window);
+// The frame the window manager puts around a window: a common title bar and border, or the largest
+// frame of the program's windows on the screen where that is larger. None on a platform without a
+// window manager (offscreen, minimal).
+QMargins frameMargins();
 
 // Fits the window now to the available area of its parent's screen (its own when it has no parent).
 void fit(QWidget* window, const QSize& designed, Centre centre = Centre::OnParent);

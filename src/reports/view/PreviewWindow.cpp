@@ -25,30 +25,26 @@ namespace {
 
 const QSize DesignedSize(1100, 760);
 
-// A title bar and border as most window managers draw them; a framed window of the program counts where
-// its frame is larger (a maximised one has no border at all). None where the program's windows are on the
-// screen and none of them is framed: the platform draws no frames.
-QMargins frameEstimate(const QWidget* window)
+// A title bar and border as most window managers draw them (the frame of a window not yet on the screen is
+// not known), or the largest frame of the program's windows where that is larger (a maximised one has no
+// border at all). None on a platform without a window manager.
+QMargins frameEstimate()
 {
-    bool shown = false;
-    bool framed = false;
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return QMargins();
     QMargins frame(8, 32, 8, 8);
-    for (const QWidget* other : QApplication::topLevelWidgets()) {
-        if (other == window || !other->isVisible() || other->windowType() == Qt::Popup
-            || other->windowType() == Qt::ToolTip)
+    for (const QWidget* shown : QApplication::topLevelWidgets()) {
+        if (!shown->isVisible() || shown->windowType() == Qt::Popup || shown->windowType() == Qt::ToolTip)
             continue;
-        shown = true;
-        const QRect inner = other->geometry();
-        const QRect outer = other->frameGeometry();
-        if (inner == outer)
-            continue;
-        framed = true;
+        const QRect inner = shown->geometry();
+        const QRect outer = shown->frameGeometry();
         frame = QMargins(std::max(frame.left(), inner.left() - outer.left()),
                          std::max(frame.top(), inner.top() - outer.top()),
                          std::max(frame.right(), outer.right() - inner.right()),
                          std::max(frame.bottom(), outer.bottom() - inner.bottom()));
     }
-    return shown && !framed ? QMargins() : frame;
+    return frame;
 }
 
 // The window at its size where that fits the available area of the screen with the frame, smaller where
@@ -62,7 +58,7 @@ void fitIntoScreen(QWidget* window)
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    const QMargins frame = frameEstimate(window);
+    const QMargins frame = frameEstimate();
     const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
     const QSize client = window->size().boundedTo(room).expandedTo(window->minimumSizeHint()).expandedTo(QSize(1, 1));
     QRect outer(QPoint(0, 0), client.grownBy(frame));
