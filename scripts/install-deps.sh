@@ -12,11 +12,11 @@ PACKAGES=(
     qt6-qpa-plugins qt6-translations-l10n
     sqlite3
     libpq-dev postgresql-15
-    xvfb xauth
+    xvfb xauth openbox libxcb1-dev
     fonts-dejavu-core fonts-liberation
     poppler-utils
     libreoffice-writer-nogui libreoffice-calc-nogui python3-xlrd
-    cups cups-client cups-bsd printer-driver-cups-pdf
+    cups cups-client cups-bsd printer-driver-cups-pdf libcups2-dev
     imagemagick
     time
     socat

@@ -6,15 +6,13 @@
 #include "platform/AppContext.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
+#include "platform/gui/WindowFit.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QHideEvent>
 #include <QMouseEvent>
 #include <QPixmap>
-#include <QScreen>
-#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -124,13 +122,9 @@ void TAbautForm::loadLogo()
 
 void TAbautForm::centreOnScreen()
 {
-    // Centred on the screen, not over the main window; moving also keeps QDialog from re-centring it.
-    QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()).topLeft());
+    // Centred on the screen, not over the main window, and inside its available area; moving also keeps
+    // QDialog from re-centring it.
+    WindowFit::fit(this, sizeHint(), WindowFit::Centre::OnScreen);
 }
 
 void TAbautForm::SiteLabelMouseEnter(QLabel* label)

@@ -2,6 +2,8 @@
 
 #include "ui_FindDialog.h"
 
+#include "platform/gui/WindowFit.h"
+
 namespace {
 // Combo box rows in the order of the .ui.
 enum MatchRow { AnyPartRow, WholeCellRow, BeginningRow };
@@ -13,6 +15,7 @@ FindDialog::FindDialog(const QStringList& columnTitles, QWidget* parent)
     , m_ui(std::make_unique<Ui::FindDialog>())
 {
     m_ui->setupUi(this);
+    WindowFit::fitOnShow(this);
     m_ui->ColumnComboBox->addItem(QStringLiteral("Все столбцы"), -1);
     for (int c = 0; c < columnTitles.size(); ++c)
         m_ui->ColumnComboBox->addItem(columnTitles.at(c), c);

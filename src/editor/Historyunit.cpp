@@ -5,6 +5,7 @@
 #include "editor/HistoryLists.h"
 #include "platform/AppContext.h"
 #include "platform/MessageBoxes.h"
+#include "platform/gui/WindowFit.h"
 
 #include <QShowEvent>
 
@@ -44,6 +45,7 @@ THistoryForm::THistoryForm(QWidget* owner, AppContext& ctx, int maxLines, const 
     // centred on it when shown.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::WindowStaysOnTopHint);
+    WindowFit::fitOnShow(this);
     m_ui->CaptionLabel->setText(heading);
     // Blank space around the whole text goes, so the memo does not open with an empty last line.
     m_ui->HistoryMemo->setPlainText(HistoryLists::trimmed(lines.join(QLatin1Char('\n'))));

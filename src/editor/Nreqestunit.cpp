@@ -2,6 +2,8 @@
 
 #include "ui_Nreqestunit.h"
 
+#include "platform/gui/WindowFit.h"
+
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
@@ -14,6 +16,7 @@ TNReqestForm::TNReqestForm(QWidget* owner, const QString& caption, const QString
     // and is centred on it when shown.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::WindowStaysOnTopHint);
+    WindowFit::fitOnShow(this);
     setWindowTitle(caption);
 
     // Typing takes digits only; a number out of range is refused by the caller when it reads the text.

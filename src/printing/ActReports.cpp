@@ -121,7 +121,10 @@ void ActReports::print()
     Report report;
     if (!loadTemplate(report, QString(), false))
         return;
-    printReport(report.prepare(), m_settings.printOptions(), m_parent);
+    // Printing straight away has no status line to tell in: a job that did not go out is told in a box.
+    const PrintOutcome outcome = printReport(report.prepare(), m_settings.printOptions(), m_parent);
+    if (outcome.status == PrintOutcome::Status::NoPrinter || outcome.status == PrintOutcome::Status::Refused)
+        m_ctx.boxes->error(m_parent, ErrorCaption, outcome.message);
 }
 
 void ActReports::frxExportClick(int tag)

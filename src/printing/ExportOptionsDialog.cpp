@@ -2,6 +2,8 @@
 
 #include "ui_ExportOptionsDialog.h"
 
+#include "platform/gui/WindowFit.h"
+
 #include <QPushButton>
 
 #include <set>
@@ -15,6 +17,7 @@ ExportOptionsDialog::ExportOptionsDialog(const QString& formatCaption, int pageC
     , m_pageCount(pageCount)
 {
     m_ui->setupUi(this);
+    WindowFit::fitOnShow(this);
     setWindowTitle(QStringLiteral("Экспорт: ") + formatCaption);
     m_ui->OpenAfterExportCheckBox->setChecked(openAfterExport);
     connect(m_ui->ButtonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -1,6 +1,7 @@
 #include "RecordDialog.h"
 
 #include "platform/MessageBoxes.h"
+#include "platform/gui/WindowFit.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +11,7 @@ RecordDialog::RecordDialog(MessageBoxes& boxes, const QString& caption, QWidget*
     , m_boxes(boxes)
     , m_caption(caption)
 {
+    WindowFit::fitOnShow(this);
 }
 
 void RecordDialog::setControls(QPushButton* save, QPushButton* cancel, QLineEdit* required)

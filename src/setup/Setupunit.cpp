@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
 #include "platform/gui/SystemPrinters.h"
+#include "platform/gui/WindowFit.h"
 #include "printing/ActDocument.h"
 #include "printing/ResultSetDataSource.h"
 #include "reports/Report.h"
@@ -156,7 +157,12 @@ TSetupForm::TSetupForm(AppContext& ctx, QWidget* parent, const Printers* printer
 {
     m_ui->setupUi(this);
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(std::max(sizeHint().width(), 760), sizeHint().height());
+    // The designed size where the screen has room for it; on a smaller screen the pages scroll above the
+    // buttons.
+    const QSize designed(std::max(sizeHint().width(), 760), sizeHint().height());
+    WindowFit::scrollWhenShort(m_ui->PageControl);
+    setFixedSize(designed);
+    WindowFit::fitOnShow(this);
     if (!m_printers) {
         m_systemPrinters = std::make_unique<SystemPrinters>();
         m_printers = m_systemPrinters.get();

@@ -1,5 +1,6 @@
 // The preview window on its own: whole pages at first, navigation, zoom, the export commands it is given,
-// and pages drawn by the report painter.
+// pages drawn by the report painter, and "Печать" telling in the status line what became of the job, on
+// real CUPS queues.
 #include "TestEnvironment.h"
 #include "reports/Report.h"
 #include "reports/view/PreviewWindow.h"
@@ -12,6 +13,11 @@
 #include <QPageSetupDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -45,6 +51,31 @@ QAction* toolAction(PreviewWindow& w, const QString& text)
         if (a->text() == text)
             return a;
     return nullptr;
+}
+
+// Runs a CUPS command; true when it succeeded.
+bool cups(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QString cupsOutput(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(30000);
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+// Presses "Печать" in a shown preview and gives what the window told.
+PrintOutcome printFromPreview(PreviewWindow& w)
+{
+    PrintOutcome told;
+    QObject::connect(&w, &PreviewWindow::printed, &w, [&told](const PrintOutcome& outcome) { told = outcome; });
+    w.printAction()->trigger();
+    return told;
 }
 
 } // namespace
@@ -186,7 +217,83 @@ private slots:
         QCOMPARE(qRound((first.rect.left() - 2) / PixelsPerMm), 15); // the new left margin, then the memo's gap
         QCOMPARE(w.pageLayout().orientation(), QPageLayout::Landscape);
     }
+
+    void printTellsWhatBecameOfTheJob_data();
+    void printTellsWhatBecameOfTheJob();
+    void printWithoutAnyPrinter();
 };
+
+// "Печать" on real CUPS queues, each made for the case (printing nowhere) and removed again: one that
+// takes the job, one that rejects jobs and a stopped one that holds them. The job on ZelkavoPDF itself,
+// PDF and all, is printed by the act preview's test in tests/printing.
+void TestPreviewWindow::printTellsWhatBecameOfTheJob_data()
+{
+    QTest::addColumn<QString>("command"); // that brings the new queue into its state
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<int>("jobs"); // the queue's jobs afterwards, done or waiting
+    QTest::addColumn<QString>("message"); // %1: the queue
+
+    QTest::newRow("a queue that takes the job")
+        << QStringLiteral("cupsaccept") << true << 1 << QStringLiteral("Задание отправлено на принтер «%1».");
+    QTest::newRow("a queue that rejects jobs")
+        << QStringLiteral("cupsreject") << false << 0
+        << QStringLiteral("Печать не выполнена: принтер «%1» не принимает задания.");
+    QTest::newRow("a stopped queue") << QStringLiteral("cupsdisable") << true << 1
+                                     << QStringLiteral("Задание отправлено на принтер «%1». Принтер остановлен: "
+                                                       "задание ждёт в очереди.");
+}
+
+void TestPreviewWindow::printTellsWhatBecameOfTheJob()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, sent);
+    QFETCH(int, jobs);
+    QFETCH(QString, message);
+    if (QPrinterInfo::availablePrinterNames().isEmpty())
+        QSKIP("no CUPS scheduler with printers: run scripts/test-services.sh as root");
+
+    const QString queue = QStringLiteral("ZelkavoQueue%1").arg(QCoreApplication::applicationPid());
+    if (!cups(QStringLiteral("lpadmin"),
+              { QStringLiteral("-p"), queue, QStringLiteral("-v"), QStringLiteral("file:/dev/null"),
+                QStringLiteral("-E") }))
+        QSKIP("cannot add a CUPS queue (lpadmin needs root)");
+    const auto removeQueue = qScopeGuard([&queue] {
+        cups(QStringLiteral("lpadmin"), { QStringLiteral("-x"), queue });
+    });
+    QVERIFY(cups(command, { queue }));
+
+    PrintOptions options;
+    options.printerName = queue;
+    PreviewWindow w(boxes(2), options, {});
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.statusText().isEmpty());
+    const PrintOutcome outcome = printFromPreview(w);
+    QCOMPARE(outcome.sent(), sent);
+    QCOMPARE(outcome.printer, queue);
+    QCOMPARE(outcome.message, message.arg(queue));
+    QCOMPARE(w.statusText(), message.arg(queue));
+    QVERIFY(w.findChild<QStatusBar*>(QStringLiteral("PreviewStatusBar"))->isVisible());
+    // What the print system holds agrees.
+    const QString listed = cupsOutput(QStringLiteral("lpstat"),
+                                      { QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o"), queue });
+    QCOMPARE(int(listed.count(queue + QLatin1Char('-'))), jobs);
+}
+
+// With no printer in the system (the print system's address leads to no scheduler): the status line says
+// so, and nothing is painted in vain.
+void TestPreviewWindow::printWithoutAnyPrinter()
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        QSKIP("the system has printers; this case runs with CUPS_SERVER pointing at no scheduler");
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainter")));
+    PreviewWindow w(boxes(1), {}, {});
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const PrintOutcome outcome = printFromPreview(w);
+    QCOMPARE(outcome.status, PrintOutcome::Status::NoPrinter);
+    QCOMPARE(w.statusText(), QStringLiteral("Печать не выполнена: в вашей системе не установлено принтеров."));
+}
 
 QTEST_MAIN(TestPreviewWindow)
 #include "tst_previewwindow.moc"

@@ -3,18 +3,79 @@
 #include "view/ReportPrinter.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QPageSetupDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollBar>
+#include <QShowEvent>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace Reports {
+
+namespace {
+
+const QSize DesignedSize(1100, 760);
+
+// A title bar and border as most window managers draw them (the frame of a window not yet on the screen is
+// not known), or the largest frame of the program's windows where that is larger (a maximised one has no
+// border at all). None on a platform without a window manager.
+QMargins frameEstimate()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return QMargins();
+    QMargins frame(8, 32, 8, 8);
+    for (const QWidget* shown : QApplication::topLevelWidgets()) {
+        if (!shown->isVisible() || shown->windowType() == Qt::Popup || shown->windowType() == Qt::ToolTip)
+            continue;
+        const QRect inner = shown->geometry();
+        const QRect outer = shown->frameGeometry();
+        frame = QMargins(std::max(frame.left(), inner.left() - outer.left()),
+                         std::max(frame.top(), inner.top() - outer.top()),
+                         std::max(frame.right(), outer.right() - inner.right()),
+                         std::max(frame.bottom(), outer.bottom() - inner.bottom()));
+    }
+    return frame;
+}
+
+// The window at its size where that fits the available area of the screen with the frame, smaller where
+// it does not; centred on the parent and kept inside the area, the title bar first.
+void fitIntoScreen(QWidget* window)
+{
+    QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    QScreen* screen = parent ? parent->screen() : window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = frameEstimate();
+    const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
+    const QSize client = window->size().boundedTo(room).expandedTo(window->minimumSizeHint()).expandedTo(QSize(1, 1));
+    QRect outer(QPoint(0, 0), client.grownBy(frame));
+    outer.moveCenter(parent && parent->isVisible() ? parent->frameGeometry().center() : area.center());
+    if (outer.right() > area.right())
+        outer.moveRight(area.right());
+    if (outer.bottom() > area.bottom())
+        outer.moveBottom(area.bottom());
+    if (outer.left() < area.left())
+        outer.moveLeft(area.left());
+    if (outer.top() < area.top())
+        outer.moveTop(area.top());
+    // The client area is placed: the window manager draws the frame around it where it stands.
+    window->setGeometry(outer.marginsRemoved(frame));
+}
+
+} // namespace
 
 PreviewWindow::PreviewWindow(const PreparedReport& report, const PrintOptions& options,
                              const QList<ExportCommand>& exports, QWidget* parent)
@@ -28,7 +89,7 @@ PreviewWindow::PreviewWindow(const PreparedReport& report, const PrintOptions& o
     setModal(true);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    resize(1100, 760);
+    resize(DesignedSize);
 
     auto* toolBar = new QToolBar(this);
     toolBar->setObjectName(QStringLiteral("PreviewToolBar"));
@@ -39,6 +100,14 @@ PreviewWindow::PreviewWindow(const PreparedReport& report, const PrintOptions& o
     layout->setSpacing(0);
     layout->addWidget(toolBar);
     layout->addWidget(m_preview, 1);
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("PreviewStatusBar"));
+    m_statusBar->setSizeGripEnabled(false);
+    m_status = new QLabel(m_statusBar);
+    m_status->setObjectName(QStringLiteral("PrintStatusLabel"));
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_statusBar->addWidget(m_status, 1);
+    layout->addWidget(m_statusBar);
 
     m_print = toolBar->addAction(QStringLiteral("Печать"));
     m_print->setObjectName(QStringLiteral("PrintAction"));
@@ -186,9 +255,31 @@ void PreviewWindow::applyPageLayout(const QPageLayout& layout)
     updatePageLabel();
 }
 
-bool PreviewWindow::printReport()
+PrintOutcome PreviewWindow::printReport()
 {
-    return Reports::printReport(m_report, m_options, this, m_pagePrinter.get());
+    const PrintOutcome outcome = Reports::printReport(m_report, m_options, this, m_pagePrinter.get());
+    // A cancelled dialog leaves the line as it was.
+    if (outcome.status != PrintOutcome::Status::Cancelled) {
+        m_status->setText(outcome.message);
+        m_status->setStyleSheet(outcome.sent() ? QString() : QStringLiteral("color: #c00000; font-weight: bold;"));
+    }
+    emit printed(outcome);
+    return outcome;
+}
+
+QString PreviewWindow::statusText() const
+{
+    return m_status->text();
+}
+
+void PreviewWindow::showEvent(QShowEvent* event)
+{
+    // Placed once, before the window first appears; afterwards the user moves and sizes it.
+    if (!event->spontaneous() && !m_placed) {
+        m_placed = true;
+        fitIntoScreen(this);
+    }
+    QDialog::showEvent(event);
 }
 
 } // namespace Reports

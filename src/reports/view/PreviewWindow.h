@@ -2,6 +2,7 @@
 
 #include "layout/PreparedReport.h"
 #include "output/PrintOptions.h"
+#include "view/ReportPrinter.h"
 
 #include <QDialog>
 #include <QList>
@@ -15,6 +16,8 @@ class QLabel;
 class QMenu;
 class QPrintPreviewWidget;
 class QPrinter;
+class QShowEvent;
+class QStatusBar;
 class QToolButton;
 
 namespace Reports {
@@ -22,7 +25,9 @@ namespace Reports {
 // The modal preview of a prepared report: the report's title as caption, several whole pages in view at
 // first, zoom, page navigation, page set-up, printing and the export commands the caller offers. Pages
 // are drawn by the same painter as the printer and PDF. The caller may adjust the window once it is
-// built, before exec(): window buttons, and the export actions (rename, reroute, hide).
+// built, before exec(): window buttons, and the export actions (rename, reroute, hide). The window comes
+// up at 1100 by 760 where the screen's available area holds it with its frame, smaller where it does not,
+// centred on its parent. Its status line tells what became of the last print command.
 class PreviewWindow : public QDialog
 {
     Q_OBJECT
@@ -50,8 +55,10 @@ public:
     int pageCount() const;
     int currentPage() const;
 
-    // Prints as the print options say (the toolbar's "Печать").
-    bool printReport();
+    // Prints as the print options say (the toolbar's "Печать") and tells the outcome in the status line.
+    PrintOutcome printReport();
+    // The status line's text: what became of the last print command, empty before the first.
+    QString statusText() const;
 
     // Page set-up lays the report out again on the sheet chosen; the command is hidden until this is given.
     using Relayout = std::function<PreparedReport(const QPageLayout&)>;
@@ -59,6 +66,13 @@ public:
     QPageLayout pageLayout() const { return m_pageLayout; }
     // Lays the report out on this sheet and shows the new pages (the page set-up dialog's OK).
     void applyPageLayout(const QPageLayout& layout);
+
+signals:
+    // After every print command, the dialog's cancel included.
+    void printed(const Reports::PrintOutcome& outcome);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void paintRequested(QPrinter* printer);
@@ -76,6 +90,9 @@ private:
     QAction* m_print;
     QAction* m_pageSetup;
     QLabel* m_pageLabel;
+    QStatusBar* m_statusBar;
+    QLabel* m_status;
+    bool m_placed = false;
 };
 
 } // namespace Reports

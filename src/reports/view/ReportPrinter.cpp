@@ -1,10 +1,13 @@
 #include "ReportPrinter.h"
 
 #include "output/ReportPainter.h"
+#include "view/PrintSpool.h"
 
+#include <QDir>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include <memory>
 
@@ -36,7 +39,7 @@ bool paintOnPrinter(QPrinter& printer, const PreparedReport& report, int copies)
     return painter.end();
 }
 
-bool printReport(const PreparedReport& report, const PrintOptions& options, QWidget* parent, QPrinter* given)
+PrintOutcome printReport(const PreparedReport& report, const PrintOptions& options, QWidget* parent, QPrinter* given)
 {
     std::unique_ptr<QPrinter> own;
     if (!given)
@@ -49,13 +52,50 @@ bool printReport(const PreparedReport& report, const PrintOptions& options, QWid
     if (options.showDialog) {
         QPrintDialog dialog(&printer, parent);
         if (dialog.exec() != QDialog::Accepted)
-            return false;
+            return {};
     }
+
+    PrintOutcome outcome;
+    outcome.printer = printer.printerName();
+    const bool toFile = !printer.outputFileName().isEmpty();
+    // Without any printer Qt falls back on writing a PDF file, and there is no file to write to.
+    if (!toFile && (printer.outputFormat() != QPrinter::NativeFormat || outcome.printer.isEmpty())) {
+        outcome.status = PrintOutcome::Status::NoPrinter;
+        outcome.printer.clear();
+        outcome.message = QStringLiteral("Печать не выполнена: в вашей системе не установлено принтеров.");
+        return outcome;
+    }
+    if (toFile)
+        outcome.file = printer.outputFileName();
+
     // The copies go into the job itself, so that every printer, with or without copies of its own,
     // delivers the same sets.
     const int copies = std::max(1, printer.copyCount());
     printer.setCopyCount(1);
-    return paintOnPrinter(printer, report, copies);
+    const bool painted = paintOnPrinter(printer, report, copies);
+    const QString refusal = painted && !toFile ? spoolRefusal(outcome.printer) : QString();
+    if (!painted || !refusal.isEmpty()) {
+        outcome.status = PrintOutcome::Status::Refused;
+        if (!refusal.isEmpty())
+            outcome.message = QStringLiteral("Печать не выполнена: ") + refusal + QStringLiteral(".");
+        else if (toFile)
+            outcome.message = QStringLiteral("Печать не выполнена: файл «%1» не записан.").arg(outcome.file);
+        else
+            outcome.message
+                = QStringLiteral("Печать не выполнена: принтер «%1» не принял задание.").arg(outcome.printer);
+        return outcome;
+    }
+
+    outcome.status = PrintOutcome::Status::Sent;
+    if (toFile) {
+        outcome.message = QStringLiteral("Документ записан в файл «%1».").arg(QDir::toNativeSeparators(outcome.file));
+    } else {
+        outcome.message = QStringLiteral("Задание отправлено на принтер «%1».").arg(outcome.printer);
+        // A stopped queue still takes the job and keeps it until the printer is started again.
+        if (QPrinterInfo::printerInfo(outcome.printer).state() == QPrinter::Error)
+            outcome.message += QStringLiteral(" Принтер остановлен: задание ждёт в очереди.");
+    }
+    return outcome;
 }
 
 } // namespace Reports
