@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace Reports {
 
@@ -94,9 +95,9 @@ void writeCell(XlsWorkbook& book, int sheet, int row, int column, const QString&
     book.setText(sheet, row, column, text);
 }
 
-} // namespace
-
-XlsWorkbook xlsWorkbook(const PreparedReport& report, const Template* reportTemplate, const QString& dataBand)
+// The workbook; empty when steps said stop (null: nobody listens).
+std::optional<XlsWorkbook> workbook(const PreparedReport& report, const Template* reportTemplate,
+                                    const QString& dataBand, ExportProgress* steps)
 {
     XlsWorkbook book;
     const Band* band = nullptr;
@@ -114,7 +115,7 @@ XlsWorkbook xlsWorkbook(const PreparedReport& report, const Template* reportTemp
     if (!band) {
         int row = 0;
         book.setColumnWidth(sheet, 0, 100);
-        for (const PreparedPage& page : report.pages)
+        for (const PreparedPage& page : report.pages) {
             for (const ExportBlock& b : exportBlocks(page)) {
                 if (!b.hasText())
                     continue;
@@ -125,6 +126,9 @@ XlsWorkbook xlsWorkbook(const PreparedReport& report, const Template* reportTemp
                 }
                 writeCell(book, sheet, row++, 0, b.paragraphs().join(QLatin1Char('\n')));
             }
+            if (steps && !steps->step())
+                return std::nullopt;
+        }
         return book;
     }
 
@@ -178,6 +182,8 @@ XlsWorkbook xlsWorkbook(const PreparedReport& report, const Template* reportTemp
             const QString text = b.paragraphs().join(QLatin1Char('\n'));
             cell = cell.isEmpty() ? text : cell + QLatin1Char('\n') + text;
         }
+        if (steps && !steps->step())
+            return std::nullopt;
     }
 
     const bool titled = std::any_of(columns.begin(), columns.end(), [](const Column& c) { return !c.title.isEmpty(); });
@@ -228,10 +234,26 @@ XlsWorkbook xlsWorkbook(const PreparedReport& report, const Template* reportTemp
     return book;
 }
 
-bool exportXls(const PreparedReport& report, const Template* reportTemplate, const QString& dataBand,
-               const QString& path, QString* error)
+} // namespace
+
+XlsWorkbook xlsWorkbook(const PreparedReport& report, const Template* reportTemplate, const QString& dataBand)
 {
-    return xlsWorkbook(report, reportTemplate, dataBand).save(path, error);
+    return *workbook(report, reportTemplate, dataBand, nullptr);
+}
+
+bool exportXls(const PreparedReport& report, const Template* reportTemplate, const QString& dataBand,
+               const QString& path, QString* error, const Progress& progress)
+{
+    ExportProgress steps(progress, int(report.pages.size()));
+    std::optional<XlsWorkbook> book;
+    if (steps.begin())
+        book = workbook(report, reportTemplate, dataBand, &steps);
+    if (!book || !steps.finish()) {
+        if (error)
+            *error = ExportProgress::stoppedMessage(path);
+        return false;
+    }
+    return book->save(path, error);
 }
 
 } // namespace Reports
