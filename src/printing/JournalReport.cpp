@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QProgressDialog>
+#include <QTimer>
 
 #include <limits>
 #include <optional>
@@ -85,6 +86,12 @@ public:
     }
     ~WorkProgress()
     {
+        if (m_dialog.isVisible()) {
+            // Gone from the screen at once, not only when the next long step (a preview of thousands of
+            // pages being drawn) lets the events through.
+            m_dialog.hide();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
         if (m_started)
             QGuiApplication::restoreOverrideCursor();
     }
@@ -264,6 +271,9 @@ void JournalReport::NJurnalPrintClick()
     });
     m_preview = &window;
     m_report = &report;
+    // The preview draws every page before it shows: the wait cursor until it is up.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QTimer::singleShot(0, &window, [] { QGuiApplication::restoreOverrideCursor(); });
     window.exec();
     m_preview = nullptr;
     m_report = nullptr;

@@ -429,7 +429,7 @@ private slots:
                  QStringLiteral("1900-03-01T12:00:00"));
     }
 
-    // Each format tells its progress page by page (RTF goes over the pages twice) up to the whole, and can be
+    // Each format tells its progress page by page (RTF and XLS go over them twice) up to the whole, and can be
     // stopped at any step, the last one just before the file is kept included: it then says so, and leaves
     // neither the file nor a temporary one beside it, and a file of that name already there as it was.
     void progressAndStop_data()
@@ -443,7 +443,7 @@ private slots:
                                                       { "HTML", int(ExportFormat::Html) },
                                                       { "XLS", int(ExportFormat::Xls) } };
         for (const auto& [name, format] : formats) {
-            const int perPage = format == int(ExportFormat::Rtf) ? 2 : 1;
+            const int perPage = format == int(ExportFormat::Rtf) || format == int(ExportFormat::Xls) ? 2 : 1;
             for (const char* stop : { "never", "start", "midway", "end" })
                 QTest::addRow("%s, stopped %s", name, stop) << format << perPage << QString::fromLatin1(stop) << false;
             QTest::addRow("%s, stopped midway over an existing file", name)

@@ -73,8 +73,9 @@ bool exportReport(ExportFormat format, const PreparedReport& report, const QStri
                   const Template* reportTemplate = nullptr, const QString& dataBand = QString(),
                   const Progress& progress = Progress());
 
-// The progress of one export: begin() tells 0 of total steps, step() one more, finish() all of them just
-// before the file is kept. Each gives false once the progress has said stop, and from then on.
+// The progress of one export: begin() tells 0 of total steps, step() one more, reach() where a stretch of
+// work covering several steps has got to (told only when beyond the last), finish() all of them just before
+// the file is kept. Each gives false once the progress has said stop, and from then on.
 class ExportProgress
 {
 public:
@@ -85,6 +86,13 @@ public:
     }
     bool begin() { return tell(0); }
     bool step() { return tell(++m_done); }
+    bool reach(int done)
+    {
+        if (done <= m_done)
+            return !m_stopped;
+        m_done = done;
+        return tell(done);
+    }
     bool finish() { return tell(m_total); }
 
     // What an export stopped this way says.

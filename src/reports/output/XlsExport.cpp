@@ -115,8 +115,8 @@ std::optional<XlsWorkbook> workbook(const PreparedReport& report, const Template
     if (!band) {
         int row = 0;
         book.setColumnWidth(sheet, 0, 100);
-        for (const PreparedPage& page : report.pages) {
-            for (const ExportBlock& b : exportBlocks(page)) {
+        for (size_t p = 0; p < report.pages.size(); ++p) {
+            for (const ExportBlock& b : exportBlocks(report.pages[p])) {
                 if (!b.hasText())
                     continue;
                 if (row >= XlsWorkbook::MaxRows) {
@@ -126,7 +126,7 @@ std::optional<XlsWorkbook> workbook(const PreparedReport& report, const Template
                 }
                 writeCell(book, sheet, row++, 0, b.paragraphs().join(QLatin1Char('\n')));
             }
-            if (steps && !steps->step())
+            if (steps && !steps->reach(2 * int(p + 1)))
                 return std::nullopt;
         }
         return book;
@@ -220,7 +220,9 @@ std::optional<XlsWorkbook> workbook(const PreparedReport& report, const Template
     };
     startSheet();
     int row = titled ? 1 : 0;
-    for (const QStringList& cells : rows) {
+    const int pages = int(report.pages.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const QStringList& cells = rows[r];
         if (row >= XlsWorkbook::MaxRows) {
             sheet = book.addSheet(QStringLiteral("Лист%1").arg(book.sheetCount() + 1));
             startSheet();
@@ -230,6 +232,9 @@ std::optional<XlsWorkbook> workbook(const PreparedReport& report, const Template
             writeCell(book, sheet, row, i, cells[i]);
         setHeight(row, cells);
         ++row;
+        // The second half of the steps: the rows written, in proportion.
+        if (steps && !steps->reach(pages + int(qint64(r + 1) * pages / qint64(rows.size()))))
+            return std::nullopt;
     }
     return book;
 }
@@ -244,7 +249,7 @@ XlsWorkbook xlsWorkbook(const PreparedReport& report, const Template* reportTemp
 bool exportXls(const PreparedReport& report, const Template* reportTemplate, const QString& dataBand,
                const QString& path, QString* error, const Progress& progress)
 {
-    ExportProgress steps(progress, int(report.pages.size()));
+    ExportProgress steps(progress, 2 * int(report.pages.size()));
     std::optional<XlsWorkbook> book;
     if (steps.begin())
         book = workbook(report, reportTemplate, dataBand, &steps);
