@@ -114,7 +114,7 @@ QStringList sharedColumns(const Schema::TableDef& table, const ResultSet& source
     return names;
 }
 
-int copyTable(Database& from, Database& to, const Schema::TableDef& table)
+int copyTable(Database& from, Database& to, const Schema::TableDef& table, const CopyProgress& progress)
 {
     ResultSet rows(from);
     rows.open(QStringLiteral("SELECT * FROM %1").arg(table.name));
@@ -135,6 +135,8 @@ int copyTable(Database& from, Database& to, const Schema::TableDef& table)
                             .arg(table.name, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
         throw DbError(insert.lastError().text());
     const Dialect& dialect = to.dialect();
+    if (progress)
+        progress(table.name, 0, rows.rowCount());
     for (int row = 0; row < rows.rowCount(); ++row) {
         for (int i = 0; i < sourceIndex.size(); ++i) {
             QVariant v = rows.value(row, sourceIndex.at(i));
@@ -145,6 +147,8 @@ int copyTable(Database& from, Database& to, const Schema::TableDef& table)
         }
         if (!insert.exec())
             throw DbError(insert.lastError().text());
+        if (progress)
+            progress(table.name, row + 1, rows.rowCount());
     }
     if (table.hasId)
         to.dialect().moveIdentityPastRows(to, table.name);
@@ -183,7 +187,7 @@ bool isServerArgument(const QString& argument)
     return argument.contains(QLatin1Char('='));
 }
 
-QList<QPair<QString, int>> copy(const QString& from, const QString& to)
+QList<QPair<QString, int>> copy(const QString& from, const QString& to, const CopyProgress& progress)
 {
     Database source(QStringLiteral("zelkavo-admin-from"));
     if (isServerArgument(from)) {
@@ -234,7 +238,7 @@ QList<QPair<QString, int>> copy(const QString& from, const QString& to)
         if (needsSchema)
             target.dialect().createSchema(target);
         for (const Schema::TableDef& table : Schema::tables())
-            copied.append({ table.name, copyTable(source, target, table) });
+            copied.append({ table.name, copyTable(source, target, table, progress) });
         target.commit();
     } catch (...) {
         rollbackQuietly(target);
@@ -265,12 +269,13 @@ void demo(const QString& path, const DemoOptions& options)
         DemoData::ActGenerator generator(options.seed, options.today, organisation.place, staff);
         const QVector<QDateTime> dates = generator.createDates(options.acts);
         int number = 1;
-        const int step = std::max(1, options.acts / 20);
+        if (options.progress)
+            options.progress(0, int(dates.size()));
         for (int i = 0; i < dates.size(); ++i) {
             if (i > 0)
                 number = generator.nextNumber(number);
             writer.addAct(generator.make(number, dates.at(i)));
-            if (options.progress && ((i + 1) % step == 0 || i + 1 == dates.size()))
+            if (options.progress)
                 options.progress(i + 1, int(dates.size()));
         }
 

@@ -38,16 +38,21 @@ void initServer(const QString& conninfo);
 // True when a copy argument names a server (libpq key=value text) rather than a database file.
 bool isServerArgument(const QString& argument);
 
+// Rows of a table copied so far, told before its first row and after each one. It may throw to stop the
+// copy, which then leaves the target as it was.
+using CopyProgress = std::function<void(const QString& table, int done, int total)>;
+
 // Copies a whole journal, every table with every ID, from one database to another of either engine. The
 // target is a new file, or a server database without the journal's tables or with all five empty; anything
 // else is refused and left as it is. Gives the rows copied per table, in the layout's order.
-QList<QPair<QString, int>> copy(const QString& from, const QString& to);
+QList<QPair<QString, int>> copy(const QString& from, const QString& to, const CopyProgress& progress = {});
 
 struct DemoOptions
 {
     int acts = 0;
     quint32 seed = 1;
     QDate today; // the day after the last act
+    // Told before the first act and after each one; it may throw to stop, and the file is removed again.
     std::function<void(int written, int total)> progress;
 };
 

@@ -22,6 +22,8 @@
 #include <QSet>
 #include <QTextStream>
 
+#include <optional>
+
 namespace ReportCommands {
 
 namespace {
@@ -201,11 +203,26 @@ int journal(const JournalOptions& options, QString* templateUsed)
             QStringLiteral("%1 in %2 is not a data band").arg(band, QDir::toNativeSeparators(templatePath)));
     report.setTitle(QStringLiteral("Журнал актов медицинского освидетельствования от ")
                     + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
-    const Reports::PreparedReport prepared = report.prepare();
+    // Each stage tells the caller how far it has come; an answer of false stops it, and is remembered.
+    bool stopped = false;
+    auto stage = [&options, &stopped](const QString& name) -> Reports::Progress {
+        if (!options.progress)
+            return Reports::Progress();
+        return [&options, &stopped, name](int done, int total) {
+            stopped = !options.progress(name, done, total);
+            return !stopped;
+        };
+    };
+    const QString interrupted
+        = QStringLiteral("interrupted; %1 is not written").arg(QDir::toNativeSeparators(options.output));
+    const std::optional<Reports::PreparedReport> prepared = report.prepare(stage(QStringLiteral("laying out acts")));
     report.removeDataSource(Printing::ActDataSet);
+    if (!prepared)
+        throw CommandError(interrupted);
     QString error;
-    if (!Reports::exportReport(format, prepared, options.output, &error, &report.reportTemplate(), band))
-        throw CommandError(error);
+    if (!Reports::exportReport(format, *prepared, options.output, &error, &report.reportTemplate(), band,
+                               stage(QStringLiteral("writing ") + QFileInfo(options.output).fileName())))
+        throw CommandError(stopped ? interrupted : error);
     if (templateUsed)
         *templateUsed = templatePath;
     return acts.rowCount();

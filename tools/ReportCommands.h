@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 class QTextStream;
 
 // The report subcommands: render an act or the journal of a database as the program prints and exports
@@ -25,6 +27,9 @@ struct JournalOptions
     QDate to; // invalid: to the last act; the whole day is included
     QString templatePath; // empty: Jurnal.frx from the program's folder
     QString output; // .pdf, .rtf, .html or .xls
+    // Told how far laying out (acts) and writing (pages) have come, stage by stage; false stops the command,
+    // which then writes nothing.
+    std::function<bool(const QString& stage, int done, int total)> progress;
 };
 
 // Where the program's templates lie as seen from this tool: the program's folder of a build tree
@@ -35,7 +40,7 @@ QString programTemplatePath(const QString& fileName);
 QString act(const ActOptions& options);
 
 // Writes the journal of the period, acts in the journal's order, in the format of the output's extension;
-// returns the number of acts listed.
+// returns the number of acts listed. Stopped by its progress, it throws CommandError and leaves no file.
 int journal(const JournalOptions& options, QString* templateUsed = nullptr);
 
 // Prints the pages, bands, objects, variables and data sets of the template and every passed-over note.

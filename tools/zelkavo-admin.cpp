@@ -3,6 +3,7 @@
 // breathalyzer's line: listening to a port as the breath-test dialog does, or playing the instrument; and it
 // renders an act or the journal to a file, or checks a report template as the program's report engine reads it.
 
+#include "CommandProgress.h"
 #include "DatabaseCommands.h"
 #include "DeviceCommands.h"
 #include "ReportCommands.h"
@@ -223,7 +224,13 @@ int dbCopy(const QStringList& args)
     if (positional.at(0).isEmpty() || positional.at(1).isEmpty())
         return command.usageError(QStringLiteral("FROM or TO is empty"));
     return guarded([&positional] {
-        const QList<QPair<QString, int>> copied = DatabaseCommands::copy(positional.at(0), positional.at(1));
+        CommandProgress progress;
+        const QList<QPair<QString, int>> copied = DatabaseCommands::copy(
+            positional.at(0), positional.at(1), [&progress](const QString& table, int done, int total) {
+                if (!progress.update(QStringLiteral("copying ") + table, done, total))
+                    throw CommandError(QStringLiteral("interrupted; the target is left as it was"));
+            });
+        progress.endLine();
         out() << "Copied";
         for (const auto& [table, rows] : copied)
             out() << ' ' << table << ' ' << rows;
@@ -283,15 +290,15 @@ int dbDemo(const QStringList& args)
         if (!options.today.isValid())
             return command.usageError(QStringLiteral("--today takes a date as YYYY-MM-DD, not '%1'").arg(todayText));
     }
-    // Large journals take some seconds: say how far it got.
-    if (options.acts >= 10000) {
-        options.progress = [](int written, int total) {
-            err() << "  " << written << " of " << total << " acts written\n";
-            err().flush();
-        };
-    }
     return guarded([&path, &options] {
+        // Large journals take some seconds: a terminal is shown how far it got.
+        CommandProgress progress;
+        options.progress = [&progress, &path](int written, int total) {
+            if (!progress.update(QStringLiteral("writing acts"), written, total))
+                throw CommandError(QStringLiteral("interrupted; %1 is not made").arg(QDir::toNativeSeparators(path)));
+        };
         DatabaseCommands::demo(path, options);
+        progress.endLine();
         out() << "Created " << QDir::toNativeSeparators(path) << " with " << options.acts << " acts\n";
     });
 }
@@ -543,8 +550,12 @@ int reportJournal(const QStringList& args)
     options.templatePath = command.parser.value(templateOption);
     options.output = command.parser.value(outOption);
     return guarded([&options] {
+        CommandProgress progress;
+        options.progress
+            = [&progress](const QString& stage, int done, int total) { return progress.update(stage, done, total); };
         QString used;
         const int count = ReportCommands::journal(options, &used);
+        progress.endLine();
         out() << "Wrote " << QDir::toNativeSeparators(options.output) << " with " << count
               << (count == 1 ? " act" : " acts") << " from " << QDir::toNativeSeparators(used) << '\n';
         out().flush();

@@ -17,6 +17,7 @@
 #include "ui_Mainunit.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScopeGuard>
@@ -240,6 +241,9 @@ void TMainForm::OpenJournal(bool force)
     ResultSet& set = *m_mainADOQuery;
     if (!force && set.isActive() && set.sql() == statement.sql && set.params() == statement.params)
         return;
+    // Reading a journal of many thousand acts takes a moment: the busy cursor says so until the grid shows it.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto cursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
 
     const bool remembered = set.isActive() && set.currentRow() >= 0;
     const qint64 id = remembered ? currentId() : 0;

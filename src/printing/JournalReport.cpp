@@ -16,8 +16,15 @@
 #include "reports/Report.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <limits>
+#include <optional>
 
 namespace Printing {
 
@@ -56,6 +63,82 @@ public:
 private:
     ResultSet& m_set;
     qint64 m_id;
+};
+
+// The progress of work that may take seconds, the journal laid out or written to a file: the busy cursor from
+// its first step, a modal window once it has gone on for a while, the window's bar following the work and its
+// "Отмена" stopping it (when it may be stopped). Events are let through only while the window shows, and at
+// most about a thousand times in the whole work.
+class WorkProgress
+{
+public:
+    WorkProgress(QWidget* parent, const QString& caption, const QString& text, int delayMs, bool cancellable)
+        : m_dialog(text, cancellable ? QStringLiteral("Отмена") : QString(), 0, 0, parent)
+        , m_delay(delayMs)
+        , m_cancellable(cancellable)
+    {
+        m_dialog.setWindowTitle(caption);
+        m_dialog.setWindowModality(Qt::ApplicationModal);
+        m_dialog.setAutoReset(false);
+        m_dialog.setAutoClose(false);
+        // Shown by step() alone, never by the dialog's own timer.
+        m_dialog.setMinimumDuration(std::numeric_limits<int>::max());
+    }
+    ~WorkProgress()
+    {
+        if (m_dialog.isVisible()) {
+            // Gone from the screen at once, not only when the next long step (a preview of thousands of
+            // pages being drawn) lets the events through.
+            m_dialog.hide();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        if (m_started)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    WorkProgress(const WorkProgress&) = delete;
+    WorkProgress& operator=(const WorkProgress&) = delete;
+
+    Reports::Progress callback()
+    {
+        return [this](int done, int total) { return step(done, total); };
+    }
+    bool cancelled() const { return m_cancellable && m_dialog.wasCanceled(); }
+
+private:
+    bool step(int done, int total)
+    {
+        if (!m_started) {
+            m_started = true;
+            m_clock.start();
+            QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        }
+        if (cancelled())
+            return false;
+        if (total != m_dialog.maximum()) {
+            m_dialog.setRange(0, qMax(0, total)); // 0 to 0: a busy bar when nothing can be counted
+            m_every = qMax(1, total / 1000);
+            m_shown = -1;
+        }
+        if (!m_dialog.isVisible()) {
+            if (m_clock.elapsed() < m_delay)
+                return true;
+            m_dialog.show();
+        } else if (done != total && done - m_shown < m_every) {
+            return true;
+        }
+        m_shown = done;
+        m_dialog.setValue(done);
+        QCoreApplication::processEvents();
+        return !cancelled();
+    }
+
+    QProgressDialog m_dialog;
+    const int m_delay;
+    const bool m_cancellable;
+    bool m_started = false;
+    QElapsedTimer m_clock;
+    int m_every = 1; // steps between two updates of the window
+    int m_shown = -1; // the step the window shows
 };
 
 } // namespace
@@ -160,7 +243,18 @@ void JournalReport::NJurnalPrintClick()
     report.setTitle(title(today));
     if (const Clock* clock = m_ctx.clock)
         report.setNow([clock] { return clock->now(); });
-    const PreparedReport prepared = report.prepare();
+    std::optional<PreparedReport> laidOut;
+    {
+        WorkProgress progress(&m_journal, QStringLiteral("Журнал"), QStringLiteral("Подготовка журнала к просмотру..."),
+                              m_progressDelay, true);
+        laidOut = report.prepare(progress.callback());
+    }
+    if (!laidOut) {
+        // Stopped by the user: no preview.
+        m_targets.clear();
+        return;
+    }
+    const PreparedReport& prepared = *laidOut;
 
     QList<PreviewWindow::ExportCommand> commands;
     for (const ExportTarget& target : m_targets) {
@@ -168,12 +262,18 @@ void JournalReport::NJurnalPrintClick()
         commands.push_back({ target.caption, int(format) + 1, [this, format] { exportJournal(format); } });
     }
     PreviewWindow window(prepared, settings.printOptions(), commands, &m_journal);
-    window.setPageSetup(report.pageLayout(), [&report](const QPageLayout& sheet) {
+    window.setPageSetup(report.pageLayout(), [this, &report, &window](const QPageLayout& sheet) {
         report.setPageLayout(sheet);
-        return report.prepare();
+        // The preview has no way back to the earlier sheet, so this laying out runs to its end.
+        WorkProgress progress(&window, QStringLiteral("Журнал"), QStringLiteral("Подготовка журнала к просмотру..."),
+                              m_progressDelay, false);
+        return *report.prepare(progress.callback());
     });
     m_preview = &window;
     m_report = &report;
+    // The preview draws every page before it shows: the wait cursor until it is up.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QTimer::singleShot(0, &window, [] { QGuiApplication::restoreOverrideCursor(); });
     window.exec();
     m_preview = nullptr;
     m_report = nullptr;
@@ -216,7 +316,15 @@ void JournalReport::exportJournal(ExportFormat format)
             part.pages.push_back(prepared.pages[size_t(p)]);
         out = &part;
     }
-    if (!exportToFile(*m_ctx.boxes, m_preview, format, *out, path, &m_report->reportTemplate(), MasterBand))
+    bool written;
+    {
+        WorkProgress progress(m_preview, QStringLiteral("Экспорт"),
+                              QStringLiteral("Экспорт журнала в файл\n") + QFileInfo(path).fileName(), m_progressDelay,
+                              true);
+        written = exportToFile(*m_ctx.boxes, m_preview, format, *out, path, &m_report->reportTemplate(), MasterBand,
+                               progress.callback());
+    }
+    if (!written)
         return;
     if (openAfter && m_ctx.shell)
         presentWrittenFile(*m_ctx.shell, *m_ctx.boxes, m_preview, path, true);

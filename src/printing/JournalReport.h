@@ -49,6 +49,10 @@ public:
     static QString title(const QDate& day);
     static QString baseName(const QDate& day); // "Журнал от " + the short date
 
+    // How long preparing or exporting goes on before its progress window shows (a short journal shows
+    // none), in milliseconds.
+    void setProgressDelay(int ms) { m_progressDelay = ms; }
+
 private:
     struct ExportTarget
     {
@@ -66,6 +70,7 @@ private:
     QString m_exportFolder;
     bool m_openAfterExport = false;
     QList<ExportTarget> m_targets; // only while the preview is open
+    int m_progressDelay = 500;
 };
 
 } // namespace Printing

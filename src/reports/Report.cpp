@@ -159,6 +159,12 @@ void Report::setPageLayout(const QPageLayout& layout)
 
 PreparedReport Report::prepare() const
 {
+    // Nothing can stop a preparing that nobody watches.
+    return *prepare(Progress());
+}
+
+std::optional<PreparedReport> Report::prepare(const Progress& progress) const
+{
     if (!m_loaded)
         return PreparedReport();
     LayoutInput in;
@@ -172,6 +178,7 @@ PreparedReport Report::prepare() const
     in.now = m_now ? m_now() : QDateTime::currentDateTime();
     in.locale = m_locale;
     in.title = title();
+    in.progress = progress;
     return ReportLayout::prepare(in);
 }
 

@@ -2,6 +2,7 @@
 
 #include "DataSource.h"
 #include "layout/PreparedReport.h"
+#include "layout/Progress.h"
 #include "layout/ReportLayout.h"
 #include "template/Template.h"
 
@@ -12,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace Reports {
 
@@ -59,6 +61,10 @@ public:
     void setPageLayout(const QPageLayout& layout);
 
     PreparedReport prepare() const;
+    // The same, telling progress after each record of the report's outer data bands (done of total
+    // records; a report built twice for its page count counts each record twice). Empty when progress
+    // answered false: the preparing stopped there.
+    std::optional<PreparedReport> prepare(const Progress& progress) const;
 
     // Forgets the template, variables and title; data sources stay known.
     void clear();

@@ -32,12 +32,15 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 using namespace Printing;
@@ -117,6 +120,73 @@ public:
     std::unique_ptr<TMainForm> form;
     std::shared_ptr<ActReports> acts;
     std::shared_ptr<JournalReport> journal;
+};
+
+// Acts No. 7 onwards, enough for the journal to fill several sheets.
+void addActs(JournalTestData& data, int count)
+{
+    for (int i = 0; i < count; ++i)
+        data.addAct(7 + i, QDateTime(QDate(2024, 3, 7 + i % 7), QTime(8, i % 60)), i % 3,
+                    QStringLiteral("Пациент %1").arg(7 + i));
+}
+
+// The progress windows that come up while it lives: each one's caption, text, button and range and the values
+// its bar shows; its "Отмена" is pressed, as a user would, once cancelWhen says so of a value.
+class ProgressWatch : public QObject
+{
+public:
+    struct Seen
+    {
+        QString caption;
+        QString text;
+        QString button; // empty without one
+        bool modal = false;
+        int maximum = -1;
+        QList<int> values;
+    };
+
+    explicit ProgressWatch(std::function<bool(int value, int maximum)> cancelWhen = {})
+        : m_cancelWhen(std::move(cancelWhen))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ProgressWatch() override { qApp->removeEventFilter(this); }
+
+    QList<Seen> seen;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QProgressDialog*>(object);
+        if (event->type() != QEvent::Show || !dialog || dialog->property("watched").toBool())
+            return false;
+        dialog->setProperty("watched", true);
+        const int index = int(seen.size());
+        Seen s;
+        s.caption = dialog->windowTitle();
+        s.text = dialog->labelText();
+        auto* button = dialog->findChild<QPushButton*>();
+        s.button = button ? button->text() : QString();
+        s.modal = dialog->windowModality() == Qt::ApplicationModal;
+        s.maximum = dialog->maximum();
+        seen.append(s);
+        connect(dialog->findChild<QProgressBar*>(), &QProgressBar::valueChanged, this,
+                [this, index, dialog, button](int value) {
+                    if (value < 0)
+                        return; // the dialog's own reset when cancelled
+                    seen[index].values.append(value);
+                    if (m_cancelWhen && button && !m_pressed && m_cancelWhen(value, dialog->maximum())) {
+                        m_pressed = true;
+                        // Pressed from the event loop that the progress lets run, as a click would be.
+                        QTimer::singleShot(0, button, [button] { button->click(); });
+                    }
+                });
+        return false;
+    }
+
+private:
+    std::function<bool(int, int)> m_cancelWhen;
+    bool m_pressed = false;
 };
 
 } // namespace
@@ -500,6 +570,156 @@ private slots:
             QVERIFY(kept.open(QIODevice::ReadOnly));
             QCOMPARE(kept.readAll(), QByteArray("old"));
         }
+    }
+
+    // Preparing shows its progress in a modal window with "Отмена" (here at once; a journal that takes less
+    // than half a second shows none) up to the whole journal, and the preview follows. Cancelled at its
+    // start or midway, no preview comes, nothing is said, and the journal is as it was.
+    void progressWhilePreparing_data()
+    {
+        QTest::addColumn<QString>("cancel");
+        QTest::newRow("not cancelled") << QString();
+        QTest::newRow("cancelled at once") << QStringLiteral("at once");
+        QTest::newRow("cancelled midway") << QStringLiteral("midway");
+    }
+    void progressWhilePreparing()
+    {
+        QFETCH(QString, cancel);
+        JournalWindow j;
+        addActs(j.data, 30);
+        TMainForm& form = j.make();
+        j.journal->setProgressDelay(0);
+        j.set().setCurrentRow(2);
+        const qint64 current = j.currentId();
+        const int acts = j.set().rowCount();
+        QCOMPARE(acts, 36);
+
+        ProgressWatch progress([&cancel](int value, int maximum) {
+            return cancel == QLatin1String("at once") || (cancel == QLatin1String("midway") && value >= maximum / 2);
+        });
+        QStringList listed;
+        const auto watch = watchModal<PreviewWindow>([&](PreviewWindow* w) {
+            listed = JournalWindow::numbers(w->report());
+            w->reject();
+        });
+        form.NJurnalPrintClick();
+
+        QCOMPARE(progress.seen.size(), 1);
+        const ProgressWatch::Seen& seen = progress.seen.front();
+        QCOMPARE(seen.caption, QStringLiteral("Журнал"));
+        QCOMPARE(seen.text, QStringLiteral("Подготовка журнала к просмотру..."));
+        QCOMPARE(seen.button, QStringLiteral("Отмена"));
+        QVERIFY(seen.modal);
+        QCOMPARE(seen.maximum, acts);
+        QVERIFY(!seen.values.isEmpty());
+        QCOMPARE(seen.values.front(), 0);
+        QVERIFY(std::is_sorted(seen.values.begin(), seen.values.end()));
+        if (cancel.isEmpty()) {
+            QCOMPARE(seen.values.back(), acts);
+            QCOMPARE(listed.size(), acts);
+        } else {
+            QVERIFY(listed.isEmpty());
+            QVERIFY(seen.values.back() < acts);
+            if (cancel == QLatin1String("midway"))
+                QVERIFY(seen.values.back() >= acts / 2);
+        }
+        QCOMPARE(j.boxes.asked().size(), 0);
+        QVERIFY(!j.journal->previewWindow());
+        QVERIFY(!j.set().controlsDisabled());
+        QCOMPARE(j.currentId(), current);
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    // Exporting shows its progress over the preview; cancelled midway it leaves no file and no temporary one
+    // beside it, a file of that name already there stays as it was, nothing is said or opened, and the
+    // preview stays open: the next export, not cancelled, runs to the whole and writes the file.
+    void exportCancelledMidwayLeavesNoFile_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("existing");
+        const QList<QPair<const char*, ExportFormat>> formats{ { "PDF", ExportFormat::Pdf },
+                                                               { "RTF", ExportFormat::Rtf },
+                                                               { "HTML", ExportFormat::Html },
+                                                               { "XLS", ExportFormat::Xls } };
+        for (const auto& [name, format] : formats) {
+            QTest::addRow("%s", name) << int(format) << false;
+            QTest::addRow("%s over an existing file", name) << int(format) << true;
+        }
+    }
+    void exportCancelledMidwayLeavesNoFile()
+    {
+        QFETCH(int, format);
+        QFETCH(bool, existing);
+        JournalWindow j;
+        addActs(j.data, 30);
+        j.data.db().exec(QStringLiteral("UPDATE Setup SET AfterExport=1"));
+        QTemporaryDir out;
+        j.settings.setExportPath(out.path());
+        TMainForm& form = j.make();
+        j.journal->setProgressDelay(0);
+        const QString fileName = QStringLiteral("Журнал от 14.03.2024") + exportExtension(ExportFormat(format));
+        const QString path = QDir(out.path()).filePath(fileName);
+        if (existing) {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+            j.boxes.expect(MessageBoxes::Yes, QStringLiteral("уже существует"));
+            j.boxes.expect(MessageBoxes::Yes, QStringLiteral("уже существует"));
+        }
+        j.fileDialogs.expectSaveFile(path);
+        j.fileDialogs.expectSaveFile(path);
+
+        int exports = 0;
+        ProgressWatch progress([&exports](int value, int maximum) { return exports == 1 && value >= maximum / 2; });
+        QStringList afterCancel;
+        QByteArray oldContent;
+        bool previewOpen = false;
+        const auto watch = watchModal<PreviewWindow>([&](PreviewWindow* w) {
+            for (exports = 1; exports <= 2; ++exports) {
+                const auto options = watchModal<ExportOptionsDialog>([](ExportOptionsDialog* d) {
+                    d->findChild<QCheckBox*>(QStringLiteral("OpenAfterExportCheckBox"))->setChecked(true);
+                    d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                });
+                w->exportActions().value(format)->trigger();
+                if (exports == 1) {
+                    afterCancel = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);
+                    QFile old(path);
+                    if (old.open(QIODevice::ReadOnly))
+                        oldContent = old.readAll();
+                    previewOpen = w->isVisible();
+                }
+            }
+            w->reject();
+        });
+        form.NJurnalPrintClick();
+
+        // Preparing showed its own window first; then the two exports.
+        QCOMPARE(progress.seen.size(), 3);
+        const ProgressWatch::Seen& cancelled = progress.seen[1];
+        const ProgressWatch::Seen& whole = progress.seen[2];
+        for (const ProgressWatch::Seen& seen : { cancelled, whole }) {
+            QCOMPARE(seen.caption, QStringLiteral("Экспорт"));
+            QCOMPARE(seen.text, QStringLiteral("Экспорт журнала в файл\n") + fileName);
+            QCOMPARE(seen.button, QStringLiteral("Отмена"));
+            QVERIFY(seen.modal);
+            QVERIFY2(seen.maximum >= 4, "the journal fills several sheets");
+            QVERIFY(std::is_sorted(seen.values.begin(), seen.values.end()));
+        }
+        QVERIFY(cancelled.values.back() >= cancelled.maximum / 2);
+        QVERIFY(cancelled.values.back() < cancelled.maximum);
+        QCOMPARE(whole.values.back(), whole.maximum);
+
+        QVERIFY(previewOpen);
+        QCOMPARE(afterCancel, existing ? QStringList{ fileName } : QStringList());
+        QCOMPARE(oldContent, existing ? QByteArray("old") : QByteArray());
+        // Only the second export was opened, and nothing but the replace questions was asked.
+        QCOMPARE(j.shell.opened, QStringList{ path });
+        QCOMPARE(j.boxes.pending(), 0);
+        QCOMPARE(j.boxes.asked().size(), existing ? 2 : 0);
+        QCOMPARE(j.fileDialogs.pending(), 0);
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{ fileName });
+        QVERIFY(QFileInfo(path).size() > 100);
+        QVERIFY(!QGuiApplication::overrideCursor());
     }
 
     void pageRanges_data()

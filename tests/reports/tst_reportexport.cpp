@@ -429,6 +429,95 @@ private slots:
                  QStringLiteral("1900-03-01T12:00:00"));
     }
 
+    // Each format tells its progress page by page (RTF and XLS go over them twice) up to the whole, and can be
+    // stopped at any step, the last one just before the file is kept included: it then says so, and leaves
+    // neither the file nor a temporary one beside it, and a file of that name already there as it was.
+    void progressAndStop_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("perPage");
+        QTest::addColumn<QString>("stopAt");
+        QTest::addColumn<bool>("existing");
+        const QList<QPair<const char*, int>> formats{ { "PDF", int(ExportFormat::Pdf) },
+                                                      { "RTF", int(ExportFormat::Rtf) },
+                                                      { "HTML", int(ExportFormat::Html) },
+                                                      { "XLS", int(ExportFormat::Xls) } };
+        for (const auto& [name, format] : formats) {
+            const int perPage = format == int(ExportFormat::Rtf) || format == int(ExportFormat::Xls) ? 2 : 1;
+            for (const char* stop : { "never", "start", "midway", "end" })
+                QTest::addRow("%s, stopped %s", name, stop) << format << perPage << QString::fromLatin1(stop) << false;
+            QTest::addRow("%s, stopped midway over an existing file", name)
+                << format << perPage << QStringLiteral("midway") << true;
+        }
+    }
+    void progressAndStop()
+    {
+        QFETCH(int, format);
+        QFETCH(int, perPage);
+        QFETCH(QString, stopAt);
+        QFETCH(bool, existing);
+        QList<QVariantMap> many;
+        for (int i = 0; i < 150; ++i)
+            many << QVariantMap{ { QStringLiteral("Number"), i + 1 },
+                                 { QStringLiteral("Made"), QDateTime(QDate(2024, 3, 1), QTime(9, 0)) },
+                                 { QStringLiteral("Name"), Names[i % Names.size()] } };
+        Rows rows(many);
+        const PreparedReport prepared = prepareForm(rows);
+        QVERIFY(prepared.pages.size() >= 4);
+        const int total = perPage * int(prepared.pages.size());
+        const Template t = formTemplate();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Журнал") + exportExtension(ExportFormat(format)));
+        if (existing) {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        // The calls an export makes when nobody stops it; then stopped at the first, the middle or the last.
+        QList<QPair<int, int>> told;
+        int stop = -1;
+        const Progress progress = [&](int done, int of) {
+            told.append({ done, of });
+            return told.size() - 1 != stop;
+        };
+        QTemporaryDir rehearsal;
+        QVERIFY(exportReport(ExportFormat(format), prepared, rehearsal.filePath(QFileInfo(path).fileName()), nullptr,
+                             &t, QStringLiteral("Data"), progress));
+        QVERIFY(told.size() >= total + 1);
+        QCOMPARE(told.front(), qMakePair(0, total));
+        QCOMPARE(told.back(), qMakePair(total, total));
+        for (int i = 1; i < told.size(); ++i) {
+            QCOMPARE(told[i].second, total);
+            QVERIFY(told[i].first >= told[i - 1].first);
+        }
+        if (stopAt == QLatin1String("never")) {
+            const QString file = QFileInfo(path).fileName();
+            QCOMPARE(QDir(rehearsal.path()).entryList(QDir::Files | QDir::Hidden), QStringList{ file });
+            QVERIFY(QFileInfo(rehearsal.filePath(file)).size() > 100);
+            return;
+        }
+        stop = stopAt == QLatin1String("start") ? 0
+            : stopAt == QLatin1String("midway") ? int(told.size()) / 2
+                                                : int(told.size()) - 1;
+        const QPair<int, int> stoppedAt = told[stop];
+        told.clear();
+
+        QString error;
+        QVERIFY(!exportReport(ExportFormat(format), prepared, path, &error, &t, QStringLiteral("Data"), progress));
+        QVERIFY2(error.contains(QLatin1String("not written")), qPrintable(error));
+        QCOMPARE(told.size(), stop + 1); // nothing more once told to stop
+        QCOMPARE(told.back(), stoppedAt);
+        const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        if (!existing) {
+            QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+            return;
+        }
+        QCOMPARE(left, QStringList{ QFileInfo(path).fileName() });
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old"));
+    }
+
     void unwritableFileIsAFailure_data()
     {
         QTest::addColumn<int>("format");

@@ -126,6 +126,10 @@ private slots:
     void sheetTooSmallForAnythingStillEnds();
     void pageCountWherePrinted_data();
     void pageCountWherePrinted();
+    void progressCountsOuterRecords_data();
+    void progressCountsOuterRecords();
+    void stoppedPreparingLeavesNoReport_data();
+    void stoppedPreparingLeavesNoReport();
 
 private:
     void fillJournal(int acts);
@@ -768,6 +772,118 @@ void TestReportLayout::pageCountWherePrinted()
     for (const PreparedPage& p : r.pages)
         rowsPrinted += int(texts(p, QStringLiteral("R")).size());
     QCOMPARE(rowsPrinted, 120);
+}
+
+namespace {
+
+QByteArray masterRows(const QByteArray& extra = QByteArray())
+{
+    return "<TfrxMasterData Name=\"M\" Top=\"100\" Height=\"20\" DataSetName=\"Rows\"><TfrxMemoView Name=\"R\" "
+           "Width=\"300\" Height=\"20\" Text=\"[Rows.&#34;N&#34;]\"/></TfrxMasterData>"
+        + extra;
+}
+
+QList<QVariantMap> numbered(int count)
+{
+    QList<QVariantMap> rows;
+    for (int i = 0; i < count; ++i)
+        rows.append({ { QStringLiteral("N"), i } });
+    return rows;
+}
+
+// The texts of every sheet, to tell two preparings of a report apart.
+QList<QStringList> allTexts(const PreparedReport& r)
+{
+    QList<QStringList> out;
+    for (const PreparedPage& p : r.pages)
+        out << reading(p);
+    return out;
+}
+
+} // namespace
+
+// The progress of preparing counts the records of the outer data bands (a detail band's records are part of
+// its master's), of the page itself when it is repeated per record, each twice when the report is built twice
+// for its page count; it hears 0 first and the total last, and the pages are those laid out without it.
+void TestReportLayout::progressCountsOuterRecords_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<int>("records");
+    QTest::newRow("master band") << page(masterRows()) << 120;
+    QTest::newRow("master band with details")
+        << page(masterRows("<TfrxDetailData Name=\"D\" Top=\"140\" Height=\"20\" DataSetName=\"Details\">"
+                           "<TfrxMemoView Name=\"DR\" Width=\"300\" Height=\"20\" Text=\"деталь\"/>"
+                           "</TfrxDetailData>"))
+        << 120;
+    QTest::newRow("rows without a data set")
+        << page("<TfrxMasterData Name=\"M\" Top=\"100\" Height=\"20\" RowCount=\"7\"><TfrxMemoView Name=\"R\" "
+                "Width=\"300\" Height=\"20\" Text=\"[Line]\"/></TfrxMasterData>")
+        << 7;
+    QTest::newRow("page per record") << page(
+        "<TfrxReportTitle Name=\"T\" Top=\"10\" Height=\"20\"><TfrxMemoView Name=\"R\" Width=\"300\" "
+        "Height=\"20\" Text=\"[Rows.&#34;N&#34;]\"/></TfrxReportTitle>",
+        "DataSetName=\"Rows\"") << 120;
+    QTest::newRow("built twice for the page count")
+        << page("<TfrxReportTitle Name=\"T\" Top=\"10\" Height=\"20\"><TfrxMemoView Name=\"Count\" "
+                "Width=\"300\" Height=\"20\" Text=\"Листов: [TotalPages#]\"/></TfrxReportTitle>"
+                + masterRows())
+        << 240;
+    QTest::newRow("no data band") << page("<TfrxReportTitle Name=\"T\" Top=\"10\" Height=\"20\"><TfrxMemoView "
+                                          "Name=\"R\" Width=\"300\" Height=\"20\" Text=\"один\"/></TfrxReportTitle>")
+                                  << 0;
+}
+
+void TestReportLayout::progressCountsOuterRecords()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(int, records);
+    ListSource rows(QStringLiteral("Rows"), numbered(120));
+    ListSource details(QStringLiteral("Details"), numbered(3));
+    Report report;
+    QVERIFY2(report.loadFromData(xml), qPrintable(report.errorString()));
+    report.addDataSource(&rows);
+    report.addDataSource(&details);
+    report.setNow([this] { return m_clock.now(); });
+    const PreparedReport unwatched = report.prepare();
+
+    QList<QPair<int, int>> told;
+    const std::optional<PreparedReport> watched = report.prepare([&told](int done, int total) {
+        told.append({ done, total });
+        return true;
+    });
+    QVERIFY(watched);
+    QCOMPARE(allTexts(*watched), allTexts(unwatched));
+    QVERIFY(!unwatched.pages.empty());
+    // 0 first, then each record, then the whole once more when the report is complete.
+    QCOMPARE(told.size(), records + 2);
+    for (int i = 0; i < told.size(); ++i)
+        QCOMPARE(told[i], qMakePair(qMin(i, records), records));
+}
+
+// A progress that answers false stops the preparing there, at the start, after some records or at the very
+// end: no report comes out and the progress hears nothing more.
+void TestReportLayout::stoppedPreparingLeavesNoReport_data()
+{
+    QTest::addColumn<int>("stopAt");
+    QTest::newRow("at the start") << 0;
+    QTest::newRow("midway") << 50;
+    QTest::newRow("complete") << 121;
+}
+
+void TestReportLayout::stoppedPreparingLeavesNoReport()
+{
+    QFETCH(int, stopAt);
+    ListSource rows(QStringLiteral("Rows"), numbered(120));
+    Report report;
+    QVERIFY(report.loadFromData(page(masterRows())));
+    report.addDataSource(&rows);
+    int calls = 0;
+    const std::optional<PreparedReport> prepared
+        = report.prepare([&calls, stopAt](int, int) { return calls++ != stopAt; });
+    QVERIFY(!prepared);
+    QCOMPARE(calls, stopAt + 1);
+    // Another preparing of the same report is whole.
+    QCOMPARE(int(report.prepare().pages.size()), 3);
 }
 
 QTEST_MAIN(TestReportLayout)

@@ -3,6 +3,7 @@
 #include "layout/BandGeometry.h"
 #include "layout/TextLayout.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -38,6 +39,27 @@ struct PageStructure
     QHash<const Band*, const Band*> footerData; // footer-type band -> its data band
 };
 
+// The progress of one preparation over all its passes: the outer records laid out so far and how many
+// there are in all. step() throws Stopped when the caller says stop; prepare() catches it, and the engine
+// that was laying out is thrown away with its half-made pages.
+struct Stopped
+{
+};
+
+struct Steps
+{
+    const Progress* progress = nullptr;
+    int done = 0;
+    int total = 0;
+
+    void tell(int value) const
+    {
+        if (!(*progress)(qMin(value, total), total))
+            throw Stopped();
+    }
+    void step() { tell(++done); }
+};
+
 struct Aggregate
 {
     QString function; // upper case
@@ -60,10 +82,12 @@ class Engine : public EvalContext
 public:
     // replay: the page count is printed only by fixed-height bands that read no data; they are printed
     // again with the count once all sheets exist, instead of building the whole report twice.
-    Engine(const LayoutInput& in, int totalPages, const QSet<const Band*>& replay = {})
+    // steps: told after each outer record; null when nobody listens.
+    Engine(const LayoutInput& in, int totalPages, const QSet<const Band*>& replay = {}, Steps* steps = nullptr)
         : m_in(in)
         , m_totalPages(totalPages)
         , m_replayBands(replay)
+        , m_steps(steps)
     {
         for (const Page& p : in.report->pages)
             m_structures.push_back(structure(p));
@@ -78,16 +102,49 @@ public:
             if (!s.page->visible)
                 continue;
             ReportDataSource* pageSource = s.page->dataSetName.isEmpty() ? nullptr : source(s.page->dataSetName);
+            m_recordsOfBlocks = !pageSource;
             if (!pageSource) {
                 layoutPage(s);
                 continue;
             }
-            for (pageSource->first(); !pageSource->eof(); pageSource->next())
+            for (pageSource->first(); !pageSource->eof(); pageSource->next()) {
                 layoutPage(s);
+                if (m_steps)
+                    m_steps->step();
+            }
         }
         replayPageCount();
         m_out.errors = m_errors;
         return std::move(m_out);
+    }
+
+    // The steps run() tells: the records of each visible page's outer data bands, or of the page's own data
+    // set when the page is repeated per record. Walks those data sources once.
+    int outerRecords()
+    {
+        auto records = [](ReportDataSource* src) {
+            int n = 0;
+            for (src->first(); !src->eof(); src->next())
+                ++n;
+            return n;
+        };
+        int total = 0;
+        for (const PageStructure& s : m_structures) {
+            if (!s.page->visible)
+                continue;
+            if (ReportDataSource* pageSource = s.page->dataSetName.isEmpty() ? nullptr : source(s.page->dataSetName)) {
+                total += records(pageSource);
+                continue;
+            }
+            for (const DataBlock& block : s.blocks) {
+                const Band& band = *block.band;
+                if (!band.visible)
+                    continue;
+                ReportDataSource* src = band.dataSetName.isEmpty() ? nullptr : source(band.dataSetName);
+                total += src ? records(src) : qMax(0, band.rowCount);
+            }
+        }
+        return total;
     }
 
     // EvalContext
@@ -694,6 +751,10 @@ private:
         const Band& band = *block.band;
         if (!band.visible)
             return;
+        // Only the outer bands' records are steps of the progress; their details are part of them.
+        const bool outer = m_steps && m_recordsOfBlocks && m_blockDepth == 0;
+        ++m_blockDepth;
+        const auto leave = qScopeGuard([this] { --m_blockDepth; });
         ReportDataSource* src = band.dataSetName.isEmpty() ? nullptr : source(band.dataSetName);
         if (!src && !band.dataSetName.isEmpty())
             error(QStringLiteral("%1: unknown data set %2").arg(band.name, band.dataSetName));
@@ -759,6 +820,8 @@ private:
             for (const DataBlock& detail : block.details)
                 printBlock(detail);
             advance();
+            if (outer)
+                m_steps->step();
         }
         closeGroups(block, 0, reprintBase);
         if (block.header && block.header->reprintOnNewPage && !m_reprint.empty())
@@ -892,6 +955,14 @@ private:
     };
     const QSet<const Band*> m_replayBands;
     std::vector<Replay> m_replays;
+
+    // The progress, null when nobody listens (given to the constructor). Steps are counted by run() per
+    // record of a page with a data set, else by printBlock() per record of an outer data band: whether the
+    // page being laid out is of the second kind is m_recordsOfBlocks (set by run()), and how deep the
+    // bands being printed lie is m_blockDepth (raised and lowered by printBlock()).
+    Steps* m_steps = nullptr;
+    bool m_recordsOfBlocks = true;
+    int m_blockDepth = 0;
 };
 
 bool mentionsPageCount(const ReportObject& o)
@@ -960,18 +1031,33 @@ bool printsPageCount(const Template& t)
 
 } // namespace
 
-PreparedReport ReportLayout::prepare(const LayoutInput& input)
+std::optional<PreparedReport> ReportLayout::prepare(const LayoutInput& input)
 {
     if (!input.report)
         return PreparedReport();
-    if (!printsPageCount(*input.report))
-        return Engine(input, 0).run();
     QSet<const Band*> replay;
-    if (pageCountBands(*input.report, &replay))
-        return Engine(input, 0, replay).run();
-    // The first build counts the sheets, the second prints the count.
-    const int total = int(Engine(input, 0).run().pages.size());
-    return Engine(input, total).run();
+    const bool twice = printsPageCount(*input.report) && !pageCountBands(*input.report, &replay);
+    if (twice)
+        replay.clear();
+    Steps steps;
+    Steps* told = input.progress ? &steps : nullptr;
+    try {
+        Engine first(input, 0, replay, told);
+        if (told) {
+            steps.progress = &input.progress;
+            steps.total = first.outerRecords() * (twice ? 2 : 1);
+            steps.tell(0);
+        }
+        PreparedReport out = first.run();
+        // The first build counts the sheets, the second prints the count.
+        if (twice)
+            out = Engine(input, int(out.pages.size()), {}, told).run();
+        if (told)
+            steps.tell(steps.total);
+        return out;
+    } catch (const Stopped&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace Reports

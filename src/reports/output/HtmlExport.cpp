@@ -201,7 +201,8 @@ void writeTexts(QString& out, const PreparedPage& page)
                 }
 }
 
-void writeHtml(const PreparedReport& report, QIODevice& device)
+// False when steps said stop (null: nobody listens).
+bool writeHtml(const PreparedReport& report, QIODevice& device, ExportProgress* steps)
 {
     QString head;
     head += QStringLiteral("<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>");
@@ -226,8 +227,11 @@ void writeHtml(const PreparedReport& report, QIODevice& device)
         writeTexts(out, page);
         out += QStringLiteral("</div>\n");
         device.write(out.toUtf8());
+        if (steps && !steps->step())
+            return false;
     }
     device.write("</body>\n</html>\n");
+    return true;
 }
 
 } // namespace
@@ -237,15 +241,21 @@ QByteArray htmlDocument(const PreparedReport& report)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    writeHtml(report, buffer);
+    writeHtml(report, buffer, nullptr);
     return bytes;
 }
 
-bool exportHtml(const PreparedReport& report, const QString& path, QString* error)
+bool exportHtml(const PreparedReport& report, const QString& path, QString* error, const Progress& progress)
 {
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
-        writeHtml(report, file);
+        ExportProgress steps(progress, int(report.pages.size()));
+        if (!steps.begin() || !writeHtml(report, file, &steps) || !steps.finish()) {
+            file.cancelWriting();
+            if (error)
+                *error = ExportProgress::stoppedMessage(path);
+            return false;
+        }
         if (file.error() == QFileDevice::NoError && file.commit())
             return true;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "layout/PreparedReport.h"
+#include "layout/Progress.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,6 +12,8 @@ namespace Reports {
 // another, every line of text an absolutely placed block where the printer puts it, lines and shapes drawn
 // in SVG under them.
 QByteArray htmlDocument(const PreparedReport& report);
-bool exportHtml(const PreparedReport& report, const QString& path, QString* error = nullptr);
+// Tells progress of each page (exportReport).
+bool exportHtml(const PreparedReport& report, const QString& path, QString* error = nullptr,
+                const Progress& progress = Progress());
 
 } // namespace Reports

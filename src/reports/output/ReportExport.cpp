@@ -5,6 +5,7 @@
 #include "output/RtfExport.h"
 #include "output/XlsExport.h"
 
+#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -148,18 +149,23 @@ std::vector<ExportRow> exportRows(const std::vector<const ExportBlock*>& blocks)
     return rows;
 }
 
+QString ExportProgress::stoppedMessage(const QString& path)
+{
+    return QStringLiteral("stopped before the end; %1 is not written").arg(QFileInfo(path).absoluteFilePath());
+}
+
 bool exportReport(ExportFormat format, const PreparedReport& report, const QString& path, QString* error,
-                  const Template* reportTemplate, const QString& dataBand)
+                  const Template* reportTemplate, const QString& dataBand, const Progress& progress)
 {
     switch (format) {
     case ExportFormat::Pdf:
-        return exportPdf(report, path, error);
+        return exportPdf(report, path, error, progress);
     case ExportFormat::Rtf:
-        return exportRtf(report, path, error);
+        return exportRtf(report, path, error, progress);
     case ExportFormat::Html:
-        return exportHtml(report, path, error);
+        return exportHtml(report, path, error, progress);
     case ExportFormat::Xls:
-        return exportXls(report, reportTemplate, dataBand, path, error);
+        return exportXls(report, reportTemplate, dataBand, path, error, progress);
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "layout/PreparedReport.h"
+#include "layout/Progress.h"
 
 #include <QColor>
 #include <QRectF>
@@ -64,8 +65,51 @@ std::vector<ExportRow> exportRows(const std::vector<const ExportBlock*>& blocks)
 
 // Writes the report in the format. The XLS table is made from the data band named dataBand of the
 // template (the report's rows); the other formats need neither. False with a message when the file
-// cannot be written.
+// cannot be written. Every format is written to a temporary file beside path and put in its place only
+// once complete, so a failed or stopped export leaves no partial file and a file already there as it was.
+// progress hears of the pages as they are written (an exporter that goes over the pages twice counts
+// each page twice); when it answers false nothing is written and the result is false.
 bool exportReport(ExportFormat format, const PreparedReport& report, const QString& path, QString* error = nullptr,
-                  const Template* reportTemplate = nullptr, const QString& dataBand = QString());
+                  const Template* reportTemplate = nullptr, const QString& dataBand = QString(),
+                  const Progress& progress = Progress());
+
+// The progress of one export: begin() tells 0 of total steps, step() one more, reach() where a stretch of
+// work covering several steps has got to (told only when beyond the last), finish() all of them just before
+// the file is kept. Each gives false once the progress has said stop, and from then on.
+class ExportProgress
+{
+public:
+    ExportProgress(const Progress& progress, int total)
+        : m_progress(progress)
+        , m_total(total)
+    {
+    }
+    bool begin() { return tell(0); }
+    bool step() { return tell(++m_done); }
+    bool reach(int done)
+    {
+        if (done <= m_done)
+            return !m_stopped;
+        m_done = done;
+        return tell(done);
+    }
+    bool finish() { return tell(m_total); }
+
+    // What an export stopped this way says.
+    static QString stoppedMessage(const QString& path);
+
+private:
+    bool tell(int done)
+    {
+        if (!m_stopped && m_progress && !m_progress(qMin(done, m_total), m_total))
+            m_stopped = true;
+        return !m_stopped;
+    }
+
+    const Progress& m_progress;
+    int m_total;
+    int m_done = 0;
+    bool m_stopped = false;
+};
 
 } // namespace Reports

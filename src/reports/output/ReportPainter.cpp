@@ -1,9 +1,12 @@
 #include "ReportPainter.h"
 
+#include "output/ReportExport.h"
+
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <utility>
@@ -195,23 +198,33 @@ QPageLayout pageLayoutOf(const PreparedPage& page)
                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
 }
 
-bool exportPdf(const PreparedReport& report, const QString& path, QString* error)
+bool exportPdf(const PreparedReport& report, const QString& path, QString* error, const Progress& progress)
 {
     PreparedPage blank;
     const std::vector<PreparedPage> onePage{ blank };
     const std::vector<PreparedPage>& pages = report.pages.empty() ? onePage : report.pages;
+    const auto failed = [&](const QString& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    const QString cannotWrite = QStringLiteral("cannot write %1").arg(QFileInfo(path).absoluteFilePath());
 
-    QPdfWriter writer(path);
+    // The pages go to a temporary file that takes the name only once the document is complete.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(cannotWrite);
+    ExportProgress steps(progress, int(pages.size()));
+    if (!steps.begin())
+        return failed(ExportProgress::stoppedMessage(path));
+    QPdfWriter writer(&file);
     writer.setTitle(report.title);
     writer.setCreator(QStringLiteral("Zelkavo"));
     writer.setResolution(600);
     writer.setPageLayout(pageLayoutOf(pages.front()));
     QPainter painter;
-    if (!painter.begin(&writer)) {
-        if (error)
-            *error = QStringLiteral("cannot write %1").arg(QFileInfo(path).absoluteFilePath());
-        return false;
-    }
+    if (!painter.begin(&writer))
+        return failed(cannotWrite);
     const qreal scale = writer.resolution() / 96.0;
     for (size_t i = 0; i < pages.size(); ++i) {
         if (i > 0) {
@@ -219,8 +232,16 @@ bool exportPdf(const PreparedReport& report, const QString& path, QString* error
             writer.newPage();
         }
         paintPage(painter, pages[i], scale);
+        if (!steps.step()) {
+            painter.end();
+            return failed(ExportProgress::stoppedMessage(path));
+        }
     }
     painter.end();
+    if (!steps.finish())
+        return failed(ExportProgress::stoppedMessage(path));
+    if (!file.commit())
+        return failed(cannotWrite);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "layout/PreparedReport.h"
+#include "layout/Progress.h"
 
 #include <QPageLayout>
 #include <QString>
@@ -16,8 +17,9 @@ void paintPage(QPainter& painter, const PreparedPage& page, qreal scale);
 // The sheet of a prepared page with no margins: the page's items are placed from its corner.
 QPageLayout pageLayoutOf(const PreparedPage& page);
 
-// Writes the report as PDF with its fonts embedded and its title as the document title. False with a
-// message when the file cannot be written.
-bool exportPdf(const PreparedReport& report, const QString& path, QString* error = nullptr);
+// Writes the report as PDF with its fonts embedded and its title as the document title, telling progress
+// of each page (exportReport). False with a message when the file cannot be written or progress said stop.
+bool exportPdf(const PreparedReport& report, const QString& path, QString* error = nullptr,
+               const Progress& progress = Progress());
 
 } // namespace Reports

@@ -163,9 +163,8 @@ void writeRow(QByteArray& out, Tables& tables, const ExportRow& row, qreal margi
     out += "\\row\n";
 }
 
-} // namespace
-
-QByteArray rtfDocument(const PreparedReport& report)
+// The document; nothing, with *stopped set, when steps said stop (null: nobody listens).
+QByteArray rtfDocument(const PreparedReport& report, ExportProgress* steps, bool* stopped)
 {
     Tables tables;
     QByteArray body;
@@ -187,6 +186,10 @@ QByteArray rtfDocument(const PreparedReport& report)
                 continue;
             margin = qMin(margin, b.box.left());
             right = qMax(right, b.box.right());
+        }
+        if (steps && !steps->step()) {
+            *stopped = true;
+            return QByteArray();
         }
     }
     margin = qBound<qreal>(0, margin, pageWidth / 3);
@@ -214,6 +217,10 @@ QByteArray rtfDocument(const PreparedReport& report)
             y = row.bottom;
         }
         body += "\\pard\\plain\\fs2\\par\n";
+        if (steps && !steps->step()) {
+            *stopped = true;
+            return QByteArray();
+        }
     }
 
     QByteArray out = "{\\rtf1\\ansi\\ansicpg1251\\uc1\\deff0\\deflang1049\n{\\fonttbl";
@@ -241,10 +248,26 @@ QByteArray rtfDocument(const PreparedReport& report)
     return out;
 }
 
-bool exportRtf(const PreparedReport& report, const QString& path, QString* error)
+} // namespace
+
+QByteArray rtfDocument(const PreparedReport& report)
 {
+    bool stopped = false;
+    return rtfDocument(report, nullptr, &stopped);
+}
+
+bool exportRtf(const PreparedReport& report, const QString& path, QString* error, const Progress& progress)
+{
+    ExportProgress steps(progress, 2 * int(report.pages.size()));
+    bool stopped = !steps.begin();
+    const QByteArray document = stopped ? QByteArray() : rtfDocument(report, &steps, &stopped);
+    if (stopped || !steps.finish()) {
+        if (error)
+            *error = ExportProgress::stoppedMessage(path);
+        return false;
+    }
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(rtfDocument(report)) >= 0 && file.commit())
+    if (file.open(QIODevice::WriteOnly) && file.write(document) >= 0 && file.commit())
         return true;
     if (error)
         *error = QStringLiteral("cannot write %1").arg(QFileInfo(path).absoluteFilePath());

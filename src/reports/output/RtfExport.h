@@ -1,6 +1,7 @@
 #pragma once
 
 #include "layout/PreparedReport.h"
+#include "layout/Progress.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,6 +12,9 @@ namespace Reports {
 // order (top to bottom, left to right) with their column widths, fonts, alignment and frames; the space
 // between rows kept; the pages one after another without page breaks and without pictures.
 QByteArray rtfDocument(const PreparedReport& report);
-bool exportRtf(const PreparedReport& report, const QString& path, QString* error = nullptr);
+// Tells progress of each page twice: once as its objects are gathered, once as its rows are written
+// (exportReport).
+bool exportRtf(const PreparedReport& report, const QString& path, QString* error = nullptr,
+               const Progress& progress = Progress());
 
 } // namespace Reports

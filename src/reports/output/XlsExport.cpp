@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace Reports {
 
@@ -94,9 +95,9 @@ void writeCell(XlsWorkbook& book, int sheet, int row, int column, const QString&
     book.setText(sheet, row, column, text);
 }
 
-} // namespace
-
-XlsWorkbook xlsWorkbook(const PreparedReport& report, const Template* reportTemplate, const QString& dataBand)
+// The workbook; empty when steps said stop (null: nobody listens).
+std::optional<XlsWorkbook> workbook(const PreparedReport& report, const Template* reportTemplate,
+                                    const QString& dataBand, ExportProgress* steps)
 {
     XlsWorkbook book;
     const Band* band = nullptr;
@@ -114,8 +115,8 @@ XlsWorkbook xlsWorkbook(const PreparedReport& report, const Template* reportTemp
     if (!band) {
         int row = 0;
         book.setColumnWidth(sheet, 0, 100);
-        for (const PreparedPage& page : report.pages)
-            for (const ExportBlock& b : exportBlocks(page)) {
+        for (size_t p = 0; p < report.pages.size(); ++p) {
+            for (const ExportBlock& b : exportBlocks(report.pages[p])) {
                 if (!b.hasText())
                     continue;
                 if (row >= XlsWorkbook::MaxRows) {
@@ -125,6 +126,9 @@ XlsWorkbook xlsWorkbook(const PreparedReport& report, const Template* reportTemp
                 }
                 writeCell(book, sheet, row++, 0, b.paragraphs().join(QLatin1Char('\n')));
             }
+            if (steps && !steps->reach(2 * int(p + 1)))
+                return std::nullopt;
+        }
         return book;
     }
 
@@ -178,6 +182,8 @@ XlsWorkbook xlsWorkbook(const PreparedReport& report, const Template* reportTemp
             const QString text = b.paragraphs().join(QLatin1Char('\n'));
             cell = cell.isEmpty() ? text : cell + QLatin1Char('\n') + text;
         }
+        if (steps && !steps->step())
+            return std::nullopt;
     }
 
     const bool titled = std::any_of(columns.begin(), columns.end(), [](const Column& c) { return !c.title.isEmpty(); });
@@ -214,7 +220,9 @@ XlsWorkbook xlsWorkbook(const PreparedReport& report, const Template* reportTemp
     };
     startSheet();
     int row = titled ? 1 : 0;
-    for (const QStringList& cells : rows) {
+    const int pages = int(report.pages.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const QStringList& cells = rows[r];
         if (row >= XlsWorkbook::MaxRows) {
             sheet = book.addSheet(QStringLiteral("Лист%1").arg(book.sheetCount() + 1));
             startSheet();
@@ -224,14 +232,33 @@ XlsWorkbook xlsWorkbook(const PreparedReport& report, const Template* reportTemp
             writeCell(book, sheet, row, i, cells[i]);
         setHeight(row, cells);
         ++row;
+        // The second half of the steps: the rows written, in proportion.
+        if (steps && !steps->reach(pages + int(qint64(r + 1) * pages / qint64(rows.size()))))
+            return std::nullopt;
     }
     return book;
 }
 
-bool exportXls(const PreparedReport& report, const Template* reportTemplate, const QString& dataBand,
-               const QString& path, QString* error)
+} // namespace
+
+XlsWorkbook xlsWorkbook(const PreparedReport& report, const Template* reportTemplate, const QString& dataBand)
 {
-    return xlsWorkbook(report, reportTemplate, dataBand).save(path, error);
+    return *workbook(report, reportTemplate, dataBand, nullptr);
+}
+
+bool exportXls(const PreparedReport& report, const Template* reportTemplate, const QString& dataBand,
+               const QString& path, QString* error, const Progress& progress)
+{
+    ExportProgress steps(progress, 2 * int(report.pages.size()));
+    std::optional<XlsWorkbook> book;
+    if (steps.begin())
+        book = workbook(report, reportTemplate, dataBand, &steps);
+    if (!book || !steps.finish()) {
+        if (error)
+            *error = ExportProgress::stoppedMessage(path);
+        return false;
+    }
+    return book->save(path, error);
 }
 
 } // namespace Reports

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "layout/PreparedReport.h"
+#include "layout/Progress.h"
 #include "output/XlsWriter.h"
 
 #include <QString>
@@ -14,7 +15,9 @@ struct Template;
 // dates with a time, or numbers become date and number cells. Beyond one sheet's rows the table goes on in
 // the next sheet, titles repeated. Without the band every text of the report is a row of its own.
 XlsWorkbook xlsWorkbook(const PreparedReport& report, const Template* reportTemplate, const QString& dataBand);
+// Tells progress of each page as its rows are gathered, and as much again while the rows are written into
+// the workbook (exportReport).
 bool exportXls(const PreparedReport& report, const Template* reportTemplate, const QString& dataBand,
-               const QString& path, QString* error = nullptr);
+               const QString& path, QString* error = nullptr, const Progress& progress = Progress());
 
 } // namespace Reports
