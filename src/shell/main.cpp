@@ -9,6 +9,7 @@
 #include "platform/Shell.h"
 #include "platform/gui/QtFileDialogs.h"
 #include "platform/gui/QtMessageBoxes.h"
+#include "shell/EnterKey.h"
 #include "shell/Startup.h"
 
 #include <QApplication>
@@ -51,6 +52,7 @@ int main(int argc, char* argv[])
     // The command line is not read: the program always finds its database in its own folders.
     QtMessageBoxes boxes;
     ZelkavoApplication app(argc, argv, boxes);
+    EnterPressesButton::install(app);
     QApplication::setOrganizationName(QStringLiteral("kovrel"));
     QApplication::setApplicationName(QStringLiteral("Zelkavo"));
     // The program speaks Russian; a system left on the neutral C locale gets Russian dates too.
