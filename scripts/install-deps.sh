@@ -13,6 +13,7 @@ PACKAGES=(
     sqlite3
     libpq-dev postgresql-15
     xvfb xauth
+    openbox xdotool libxcb1-dev
     fonts-dejavu-core fonts-liberation
     poppler-utils
     libreoffice-writer-nogui libreoffice-calc-nogui python3-xlrd
