@@ -136,12 +136,16 @@ void TTestForm::RetryButtonClick()
         return;
     }
     m_reader.reset();
-    m_ui->RetryButton->hide();
-    // Results already shown stay; otherwise the dialog waits as it did at the start.
-    if (FFullResultText.isEmpty())
+    // Results already shown stay, "Сохранить" ready for Enter; otherwise the dialog waits as it did at the
+    // start, with nothing for Enter to press.
+    if (FFullResultText.isEmpty()) {
         setStatus(QStringLiteral("ОЖИДАНИЕ РЕЗУЛЬТАТОВ ТЕСТИРОВАНИЯ"), Red);
-    else
+        m_ui->StatusEdit->setFocus();
+    } else {
         setStatus(QStringLiteral("РЕЗУЛЬТАТЫ ПОЛУЧЕНЫ"), Green);
+        m_ui->SaveButton->setFocus();
+    }
+    m_ui->RetryButton->hide();
 }
 
 void TTestForm::IgnoreButtonClick()

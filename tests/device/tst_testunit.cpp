@@ -658,6 +658,8 @@ void TestTestUnit::lineLost()
         QVERIFY(QFile::link(second.path(), port));
         retry->click();
         QVERIFY(!retry->isVisible());
+        // Enter presses nothing but "Сохранить", and that only with values to keep.
+        QCOMPARE(form.focusWidget(), withRecord ? static_cast<QWidget*>(save) : static_cast<QWidget*>(status));
         QCOMPARE(status->text(), withRecord ? Received : Waiting);
         QCOMPARE(textColour(form, "StatusEdit"), withRecord ? Green : Red);
         QVERIFY(status->toolTip().isEmpty());
