@@ -12,7 +12,7 @@ PACKAGES=(
     qt6-qpa-plugins qt6-translations-l10n
     sqlite3
     libpq-dev postgresql-15
-    xvfb xauth openbox libxcb1-dev
+    xvfb xauth openbox xdotool libxcb1-dev
     fonts-dejavu-core fonts-liberation
     poppler-utils
     libreoffice-writer-nogui libreoffice-calc-nogui python3-xlrd

@@ -213,8 +213,13 @@ bool TMainForm::FormCloseQuery()
     question.text = QStringLiteral("Остались открытыми акты!\nЗакрыть программу без сохранения данных актов?");
     question.buttons = MessageBoxes::Yes | MessageBoxes::No;
     question.applicationModal = true;
-    if (m_ctx.boxes->show(question) != MessageBoxes::Yes)
+    if (m_ctx.boxes->show(question) != MessageBoxes::Yes) {
+        // The question came up over the journal, and the window manager lifted the journal with it: the
+        // acts the user goes back to come in front again, the last one opened to be typed into.
+        for (QWidget* w : actWindows())
+            bringForward(w);
         return false;
+    }
     // The acts end with the program, unsaved and without their own questions.
     const QList<QWidget*> left = actWindows();
     for (QWidget* w : left)

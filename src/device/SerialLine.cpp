@@ -4,6 +4,7 @@
 #include <QSerialPortInfo>
 
 #ifdef Q_OS_UNIX
+#include <poll.h>
 #include <termios.h>
 #endif
 
@@ -62,8 +63,12 @@ SerialLine::SerialLine(QObject* parent)
     connect(&m_port, &QSerialPort::readyRead, this, &SerialLine::readArrival);
     connect(&m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
         if (error == QSerialPort::ResourceError && m_port.isOpen())
-            emit lost(m_port.errorString());
+            loseLine(m_port.errorString());
     });
+    // A terminal that has hung up (a USB adapter pulled out, the other end of a pseudo-terminal closed)
+    // reads as empty without an error, so the port never tells; the line looks for the hang-up itself.
+    m_watch.setInterval(250);
+    connect(&m_watch, &QTimer::timeout, this, &SerialLine::checkLine);
 }
 
 SerialLine::~SerialLine()
@@ -74,6 +79,7 @@ SerialLine::~SerialLine()
 
 bool SerialLine::fail(const QString& what)
 {
+    m_watch.stop();
     m_error = what + QStringLiteral(": ") + m_port.errorString();
     if (m_port.isOpen())
         m_port.close();
@@ -100,11 +106,33 @@ bool SerialLine::open(const QString& name, QIODevice::OpenMode mode)
     if (!m_port.setRequestToSend(false) && m_port.error() != QSerialPort::UnsupportedOperationError)
         return fail(QStringLiteral("cannot configure %1").arg(name));
     m_port.clearError();
+    m_watch.start();
     return true;
+}
+
+void SerialLine::checkLine()
+{
+#ifdef Q_OS_UNIX
+    if (!m_port.isOpen())
+        return;
+    pollfd line{ int(m_port.handle()), 0, 0 };
+    if (::poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        loseLine(QStringLiteral("%1 has hung up").arg(m_port.portName()));
+#endif
+}
+
+void SerialLine::loseLine(const QString& error)
+{
+    m_error = error;
+    m_watch.stop();
+    m_port.close();
+    m_port.clearError();
+    emit lost(error);
 }
 
 bool SerialLine::close()
 {
+    m_watch.stop();
     if (!m_port.isOpen())
         return true;
     m_port.clearError();

@@ -5,6 +5,7 @@
 #include <QSerialPort>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 // How port names of the settings ("COM1") become serial devices.
 enum class PortNaming { Windows, Unix };
@@ -49,13 +50,17 @@ public:
 
 signals:
     void arrived(const QByteArray& bytes);
-    // The device went away (unplugged adapter, the other end of a pseudo-terminal closed).
+    // The device went away (unplugged adapter, the other end of a pseudo-terminal closed). The port is
+    // closed by then, so the device can be opened again once it is back; errorString() tells why.
     void lost(const QString& error);
 
 private:
     void readArrival();
+    void checkLine();
+    void loseLine(const QString& error);
     bool fail(const QString& what);
 
     QSerialPort m_port;
+    QTimer m_watch; // looks for a hang-up while the port is open
     QString m_error;
 };

@@ -8,6 +8,7 @@
 #include "platform/MessageBoxes.h"
 
 #include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace {
 
@@ -40,7 +41,9 @@ TTestForm::TTestForm(QWidget* owner, AppContext& ctx, const QString& caption, co
     connect(m_ui->IgnoreButton, &QPushButton::clicked, this, &TTestForm::IgnoreButtonClick);
     connect(m_ui->CancelButton, &QPushButton::clicked, this, &TTestForm::reject);
     connect(m_ui->SaveButton, &QPushButton::clicked, this, &TTestForm::accept);
+    connect(m_ui->RetryButton, &QPushButton::clicked, this, &TTestForm::RetryButtonClick);
     connect(&m_line, &SerialLine::arrived, this, &TTestForm::DeviceComPortRxChar);
+    connect(&m_line, &SerialLine::lost, this, &TTestForm::lineLost);
 
     FPortOpened = m_line.open(FPortName);
     if (!FPortOpened) {
@@ -65,10 +68,24 @@ void TTestForm::setTextColour(QLineEdit* edit, const QColor& colour)
     edit->setPalette(p);
 }
 
-void TTestForm::setStatus(const QString& text, const QColor& colour)
+void TTestForm::setStatus(const QString& text, const QColor& colour, const QString& hint)
 {
-    m_ui->StatusEdit->setText(text);
-    setTextColour(m_ui->StatusEdit, colour);
+    QLineEdit* status = m_ui->StatusEdit;
+    // The line grows to the text rather than scrolling its start out of sight.
+    QStyleOptionFrame option;
+    option.initFrom(status);
+    option.lineWidth
+        = status->hasFrame() ? status->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, status) : 0;
+    const QMargins margins = status->textMargins();
+    // QLineEdit keeps two pixels either side of its text and one for the cursor.
+    const int textWidth = status->fontMetrics().horizontalAdvance(text) + margins.left() + margins.right() + 2 * 2 + 1;
+    const QSize needed = status->style()->sizeFromContents(QStyle::CT_LineEdit, &option,
+                                                           QSize(textWidth, status->sizeHint().height()), status);
+    status->setMinimumWidth(qMax(status->minimumWidth(), needed.width()));
+    status->setText(text);
+    status->setCursorPosition(0);
+    status->setToolTip(hint);
+    setTextColour(status, colour);
 }
 
 void TTestForm::DeviceComPortRxChar(const QByteArray& bytes)
@@ -102,6 +119,33 @@ void TTestForm::showRecord(const BreathRecord& record)
 
     m_ui->SaveButton->setEnabled(true);
     m_ui->SaveButton->setFocus();
+}
+
+void TTestForm::lineLost(const QString& error)
+{
+    setStatus(QStringLiteral("НЕТ СВЯЗИ С ПОРТОМ ") + FPortName, Red, error);
+    m_reader.reset();
+    m_ui->RetryButton->show();
+    m_ui->RetryButton->setFocus();
+}
+
+void TTestForm::RetryButtonClick()
+{
+    if (!m_line.open(FPortName)) {
+        setStatus(QStringLiteral("ПОРТ ") + FPortName + QStringLiteral(" НЕ ОТКРЫВАЕТСЯ"), Red, m_line.errorString());
+        return;
+    }
+    m_reader.reset();
+    // Results already shown stay, "Сохранить" ready for Enter; otherwise the dialog waits as it did at the
+    // start, with nothing for Enter to press.
+    if (FFullResultText.isEmpty()) {
+        setStatus(QStringLiteral("ОЖИДАНИЕ РЕЗУЛЬТАТОВ ТЕСТИРОВАНИЯ"), Red);
+        m_ui->StatusEdit->setFocus();
+    } else {
+        setStatus(QStringLiteral("РЕЗУЛЬТАТЫ ПОЛУЧЕНЫ"), Green);
+        m_ui->SaveButton->setFocus();
+    }
+    m_ui->RetryButton->hide();
 }
 
 void TTestForm::IgnoreButtonClick()

@@ -50,8 +50,13 @@ private:
     void DeviceComPortRxChar(const QByteArray& bytes);
     void showRecord(const BreathRecord& record);
     void IgnoreButtonClick();
+    // The line went away while the dialog listened (an adapter pulled out): the status line says so and
+    // "Повторить" opens the port again; the dialog can be closed as ever.
+    void lineLost(const QString& error);
+    void RetryButtonClick();
     void FormClose();
-    void setStatus(const QString& text, const QColor& colour);
+    // The status line, wide enough for the whole text.
+    void setStatus(const QString& text, const QColor& colour, const QString& hint = QString());
     static void setTextColour(QLineEdit* edit, const QColor& colour);
 
     AppContext& m_ctx;

@@ -31,11 +31,15 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <limits>
 
@@ -93,6 +97,14 @@ TEditForm::TEditForm(AppContext& ctx, TMainForm* journal, qint64 actId, QAction*
 
     // Tab goes from field to field; the page tabs are chosen with the mouse.
     m_ui->PageControl->tabBar()->setFocusPolicy(Qt::NoFocus);
+    m_pageAreas = { m_ui->FirstPartScrollArea, m_ui->SecondPartScrollArea };
+    m_designedPagesWidth = m_ui->PageControl->minimumWidth();
+    // After a dialog the keyboard comes back to where the user was; a test button pressed from the
+    // keyboard may be disabled by then.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now->window() == this && now != m_ui->FirstTestButton && now != m_ui->SecondTestButton)
+            m_lastFocus = now;
+    });
     // The wait display keeps its room while hidden, so the window does not change its size.
     for (QLabel* label : { m_ui->WaitLabel, m_ui->WaitTimeLabel }) {
         QSizePolicy policy = label->sizePolicy();
@@ -203,11 +215,96 @@ void TEditForm::setCaption(const QString& caption)
 
 void TEditForm::showEvent(QShowEvent* event)
 {
+    if (!m_shown) {
+        fitToScreen();
+        if (QWindow* window = windowHandle())
+            connect(window, &QWindow::screenChanged, this, &TEditForm::fitToScreen);
+    }
     QWidget::showEvent(event);
     if (m_shown)
         return;
     m_shown = true;
     FormShow();
+}
+
+void TEditForm::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // The window manager has framed the window by now: fit again if its frame is not the one counted with.
+    if (m_shown && windowFrame() != m_fittedFrame)
+        fitToScreen();
+}
+
+QMargins TEditForm::windowFrame() const
+{
+    const auto frameOf = [](const QWidget* w) {
+        const QRect outer = w->frameGeometry();
+        const QRect inner = w->geometry();
+        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                        outer.bottom() - inner.bottom());
+    };
+    QMargins frame = isVisible() ? frameOf(this) : QMargins();
+    if (frame.isNull() && m_journal && m_journal->isVisible() && !m_journal->isMinimized())
+        frame = frameOf(m_journal);
+    return frame;
+}
+
+void TEditForm::fitToScreen()
+{
+    // The designed size: the larger page whole, in a window of fixed size.
+    QSize whole;
+    for (QScrollArea* area : std::as_const(m_pageAreas))
+        whole = whole.expandedTo(area->widget()->sizeHint());
+    for (QScrollArea* area : std::as_const(m_pageAreas))
+        area->setMinimumSize(whole);
+    m_ui->PageControl->setMinimumWidth(m_designedPagesWidth);
+    relayout();
+
+    m_fittedFrame = windowFrame();
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry().marginsRemoved(m_fittedFrame);
+    const QSize designed = layout()->totalSizeHint();
+    int tooWide = designed.width() - room.width();
+    const int tooHigh = designed.height() - room.height();
+    if (tooWide <= 0 && tooHigh <= 0)
+        return;
+
+    // The pages give up what the screen lacks; a page keeps at least a few fields' room.
+    const int least = 6 * fontMetrics().height();
+    QSize pages(m_pageAreas.first()->width(), whole.height());
+    if (tooHigh > 0) {
+        pages.setHeight(qMax(least, whole.height() - tooHigh));
+        // The scroll bar goes beside the fields, not over them.
+        const int bar = m_pageAreas.first()->verticalScrollBar()->sizeHint().width();
+        pages.rwidth() += bar;
+        tooWide += bar;
+    }
+    if (tooWide > 0) {
+        m_ui->PageControl->setMinimumWidth(0);
+        pages.setWidth(qMax(least, pages.width() - tooWide));
+    }
+    for (QScrollArea* area : std::as_const(m_pageAreas))
+        area->setMinimumSize(pages);
+    relayout();
+}
+
+void TEditForm::relayout()
+{
+    // The window's layout keeps the pages' last size until told: the new one reaches it at once.
+    m_ui->PageControl->updateGeometry();
+    layout()->activate();
+}
+
+void TEditForm::ensureVisible(QWidget* field)
+{
+    for (QWidget* p = field->parentWidget(); p && p != this; p = p->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(p)) {
+            area->ensureWidgetVisible(field, 0, 8);
+            return;
+        }
+    }
 }
 
 void TEditForm::FormShow()
@@ -551,12 +648,17 @@ void TEditForm::runBreathTest(BreathTest test)
 
     // The window may be closed from the journal while the dialog runs; the dialog then goes with it.
     const QPointer<TEditForm> self(this);
+    // Pressed with the mouse, a test button does not take the focus; pressed from the keyboard it has it.
+    const QPointer<QWidget> focus = focusWidget();
+    const QPointer<QWidget> before = m_lastFocus;
     QPointer<TTestForm> dialog = new TTestForm(
         this, m_ctx, first ? QStringLiteral("Первое исследование") : QStringLiteral("Второе иследование"), port);
     const auto destroy = qScopeGuard([&dialog] { delete dialog.data(); });
     // The dialog has told the user why the port did not open; nothing here changes.
-    if (!dialog->PortOpened())
+    if (!dialog->PortOpened()) {
+        comeBack(focus, before);
         return;
+    }
 
     const QString patient = m_ui->PatientEdit->text();
     dialog->setPatientName(patient);
@@ -566,14 +668,26 @@ void TEditForm::runBreathTest(BreathTest test)
     if (!self)
         return;
     setCaption(kept);
-    if (!dialog)
-        return;
-    if (result == TTestForm::Ok)
-        ApplyTestOutcome(
-            test,
-            BreathTestOutcome::accepted(dialog->FullResultText(), dialog->ShortResultText(), dialog->DeviceSerial()));
-    else if (result == TTestForm::Ignore)
-        ApplyTestOutcome(test, BreathTestOutcome::refusal(dialog->ShortResultText()));
+    if (dialog) {
+        if (result == TTestForm::Ok)
+            ApplyTestOutcome(test,
+                             BreathTestOutcome::accepted(dialog->FullResultText(), dialog->ShortResultText(),
+                                                         dialog->DeviceSerial()));
+        else if (result == TTestForm::Ignore)
+            ApplyTestOutcome(test, BreathTestOutcome::refusal(dialog->ShortResultText()));
+    }
+    comeBack(focus, before);
+}
+
+void TEditForm::comeBack(QWidget* focus, QWidget* before)
+{
+    raise();
+    activateWindow();
+    const auto usable = [this](QWidget* w) {
+        return w && w->window() == this && w->isEnabled() && w->isVisible() && w->focusPolicy() != Qt::NoFocus;
+    };
+    if (QWidget* target = usable(focus) ? focus : usable(before) ? before : nullptr)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 void TEditForm::WaitTimeTimerTimer()
@@ -908,6 +1022,7 @@ bool TEditForm::eventFilter(QObject* watched, QEvent* event)
         }
         case QEvent::FocusIn:
             if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+                ensureVisible(field);
                 SetBackgroundColor(field);
                 if (field == m_ui->NystagmComboBox)
                     NystagmComboBoxEnter();

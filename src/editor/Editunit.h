@@ -16,6 +16,7 @@ class QComboBox;
 class QGroupBox;
 class QKeyEvent;
 class QLabel;
+class QScrollArea;
 class QTimer;
 class TMainForm;
 
@@ -75,6 +76,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -95,6 +97,19 @@ private:
     QDateTime now() const;
     void showWaitTime(int elapsedSeconds);
     void bringForward();
+    // Makes this act the window typed into again once a dialog of it has closed, whichever window the
+    // window manager picked meanwhile. The keyboard goes back to focus, the widget that had it when the
+    // dialog was asked for, or, when that cannot take it any more (a test button pressed from the
+    // keyboard and disabled since), to before, the widget the user was in before it.
+    void comeBack(QWidget* focus, QWidget* before);
+
+    // The designed size when it fits the screen's free area; otherwise the pages scroll inside a window
+    // that fits, and everything outside the pages stays in sight.
+    void fitToScreen();
+    void relayout();
+    // The window manager's frame around this window, or around the journal while this one has none yet.
+    QMargins windowFrame() const;
+    void ensureVisible(QWidget* field);
 
     void LoadAct();
     void LoadMedics();
@@ -158,6 +173,10 @@ private:
     QList<QWidget*> m_fields; // role 1 and 2, in creation order
     QHash<QWidget*, QColor> m_normalBase; // each field's own background
     QSet<QLabel*> m_liveLinks;
+    QPointer<QWidget> m_lastFocus; // the last widget of this window with the focus, test buttons aside
+    QList<QScrollArea*> m_pageAreas;
+    int m_designedPagesWidth = 0;
+    QMargins m_fittedFrame; // the frame fitToScreen() counted with
     bool m_reloadingMedics = false;
     bool m_shown = false;
     bool m_closed = false;

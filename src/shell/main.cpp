@@ -9,6 +9,7 @@
 #include "platform/gui/QtFileDialogs.h"
 #include "platform/gui/QtMessageBoxes.h"
 #include "platform/gui/QtTranslations.h"
+#include "shell/EnterKey.h"
 #include "shell/Startup.h"
 
 #include <QApplication>
@@ -49,6 +50,7 @@ int main(int argc, char* argv[])
     // The command line is not read: the program always finds its database in its own folders.
     QtMessageBoxes boxes;
     ZelkavoApplication app(argc, argv, boxes);
+    EnterPressesButton::install(app);
     QApplication::setOrganizationName(QStringLiteral("kovrel"));
     QApplication::setApplicationName(QStringLiteral("Zelkavo"));
     // Qt's own dialogs and buttons speak Russian like the rest of the program, whatever the system's language.

@@ -38,6 +38,15 @@ public:
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
     bool isValid() const { return m_master >= 0; }
+
+    // The instrument's side goes away, as an adapter pulled out: the program's end of the line then
+    // reports an error on reading.
+    void unplug()
+    {
+        if (m_master >= 0)
+            ::close(m_master);
+        m_master = -1;
+    }
     QString path() const { return m_path; }
     int slave() const { return m_slave; }
 

@@ -18,6 +18,7 @@ private slots:
     void lineSettings();
     void bytesArriveUnchanged();
     void openFailures();
+    void unpluggedLineIsLost();
 };
 
 void TestSerialLine::portLocation_data()
@@ -120,6 +121,28 @@ void TestSerialLine::openFailures()
     QVERIFY(!second.errorString().isEmpty());
     QVERIFY(holder.close());
     QVERIFY2(second.open(pty.path()), qPrintable(second.errorString()));
+}
+
+// The other end goes away while the line listens: lost() tells so once, with the system's reason, and the
+// port is let go, so the device can be opened again when it comes back.
+void TestSerialLine::unpluggedLineIsLost()
+{
+    PseudoTerminal pty;
+    QVERIFY(pty.isValid());
+    SerialLine line;
+    QVERIFY2(line.open(pty.path()), qPrintable(line.errorString()));
+    QSignalSpy lost(&line, &SerialLine::lost);
+    QSignalSpy arrived(&line, &SerialLine::arrived);
+    QVERIFY(pty.send("AB"));
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 1, 10000);
+
+    pty.unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 10000);
+    QVERIFY(!lost.first().at(0).toString().isEmpty());
+    QVERIFY(!line.isOpen());
+    QTest::qWait(100);
+    QCOMPARE(lost.size(), 1);
+    QVERIFY(line.close());
 }
 
 QTEST_GUILESS_MAIN(TestSerialLine)

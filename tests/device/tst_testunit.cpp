@@ -12,9 +12,11 @@
 #include "platform/Clock.h"
 #include "platform/SettingsStore.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/ioctl.h>
@@ -45,6 +47,20 @@ QColor textColour(QWidget& form, const char* edit)
 {
     auto* e = child<QLineEdit>(form, edit);
     return e ? e->palette().color(QPalette::Text) : QColor();
+}
+
+// Whether the status line shows all of its text: with the cursor at the end the text is not scrolled, and
+// the start is where the line begins.
+bool wholeTextShown(QLineEdit* edit)
+{
+    const int advance = edit->fontMetrics().horizontalAdvance(edit->text());
+    edit->setCursorPosition(int(edit->text().size()));
+    edit->grab(); // the line works out its scrolling when painted
+    const int end = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    edit->setCursorPosition(0);
+    edit->grab();
+    const int start = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    return end - start >= advance - 1 && start >= 0 && end < edit->width();
 }
 
 // Free again for anyone once the dialog has closed it.
@@ -90,6 +106,9 @@ private slots:
     void refusalCancelled();
     void portCannotBeOpened_data();
     void portCannotBeOpened();
+    void statusLineShowsWholeText();
+    void lineLost_data();
+    void lineLost();
 
 private:
     std::unique_ptr<TTestForm> makeForm(const PseudoTerminal& pty,
@@ -533,6 +552,137 @@ void TestTestUnit::portCannotBeOpened()
     QCOMPARE(box.buttons, MessageBoxes::Buttons(MessageBoxes::Ok));
     if (held)
         QVERIFY(other.isOpen());
+}
+
+// Every text the status line takes is shown whole, from its first letter to its last.
+void TestTestUnit::statusLineShowsWholeText()
+{
+    PseudoTerminal pty;
+    QVERIFY(pty.isValid());
+    const auto form = makeForm(pty);
+    QVERIFY(form->PortOpened());
+    auto* status = child<QLineEdit>(*form, "StatusEdit");
+    QStringList seen;
+    const int modal = runModal(*form, [&] {
+        QCOMPARE(status->text(), Waiting);
+        QVERIFY2(wholeTextShown(status), qPrintable(status->text()));
+        seen << status->text();
+        QVERIFY(pty.send(BreathPrintout().build(), 64));
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), Received, 10000);
+        QVERIFY2(wholeTextShown(status), qPrintable(status->text()));
+        seen << status->text();
+        pty.unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("НЕТ СВЯЗИ")), 10000);
+        QVERIFY2(wholeTextShown(status), qPrintable(status->text()));
+        seen << status->text();
+        child<QPushButton>(*form, "SaveButton")->click();
+    });
+    QCOMPARE(modal, int(TTestForm::Ok));
+    QCOMPARE(seen.size(), 3);
+}
+
+// The adapter pulled out while the dialog listens: the status line says so in red, with the system's reason
+// as its hint, and "Повторить" comes up. Pressed while the device is still away it says the port does
+// not open; once the device is back (a new terminal behind the same name) the dialog listens again.
+// Values received before stay and can be kept; the dialog closes as ever, without a port to close.
+void TestTestUnit::lineLost_data()
+{
+    QTest::addColumn<bool>("withRecord");
+    QTest::addColumn<QString>("ending");
+
+    QTest::newRow("waiting, closed") << false << QStringLiteral("cancel");
+    QTest::newRow("waiting, retried") << false << QStringLiteral("retry");
+    QTest::newRow("values shown, kept") << true << QStringLiteral("save");
+    QTest::newRow("values shown, retried") << true << QStringLiteral("retry");
+}
+
+void TestTestUnit::lineLost()
+{
+    QFETCH(bool, withRecord);
+    QFETCH(QString, ending);
+
+    // The port's name stays; the device behind it changes, as a replugged adapter's does.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString port = dir.filePath(QStringLiteral("breathalyzer"));
+    auto first = std::make_unique<PseudoTerminal>();
+    PseudoTerminal second;
+    QVERIFY(first->isValid() && second.isValid());
+    QVERIFY(QFile::link(first->path(), port));
+
+    TTestForm form(&m_actWindow, m_ctx, QStringLiteral("Первое исследование"), port);
+    QVERIFY(form.PortOpened());
+    auto* status = child<QLineEdit>(form, "StatusEdit");
+    auto* retry = child<QPushButton>(form, "RetryButton");
+    auto* save = child<QPushButton>(form, "SaveButton");
+    QVERIFY(retry);
+    QCOMPARE(retry->text(), QStringLiteral("Повторить"));
+    const QString lost = QStringLiteral("НЕТ СВЯЗИ С ПОРТОМ ") + port;
+    const QString notOpened = QStringLiteral("ПОРТ ") + port + QStringLiteral(" НЕ ОТКРЫВАЕТСЯ");
+
+    const int modal = runModal(form, [&] {
+        QVERIFY(!retry->isVisible());
+        if (withRecord) {
+            QVERIFY(first->send(BreathPrintout().setResult("0.21").build(), 64));
+            QTRY_COMPARE_WITH_TIMEOUT(status->text(), Received, 10000);
+        }
+        // Half a printout is on its way when the line goes.
+        QVERIFY(first->send(BreathPrintout().setResult("0.90").build().left(100)));
+        QVERIFY(drained(*first));
+        first->unplug();
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), lost, 10000);
+        QCOMPARE(textColour(form, "StatusEdit"), Red);
+        QVERIFY(!status->toolTip().isEmpty());
+        QVERIFY(retry->isVisible());
+        QCOMPARE(form.focusWidget(), static_cast<QWidget*>(retry));
+        QCOMPARE(save->isEnabled(), withRecord);
+        QCOMPARE(text(form, "TestResultEdit"), withRecord ? QStringLiteral("0.21 мг/л") : QString());
+
+        if (ending == QLatin1String("cancel")) {
+            child<QPushButton>(form, "CancelButton")->click();
+            return;
+        }
+        if (ending == QLatin1String("save")) {
+            save->click();
+            return;
+        }
+        // Still away: the port does not open, and the button stays for another try.
+        first.reset();
+        QTest::keyClick(retry, Qt::Key_Space);
+        QCOMPARE(status->text(), notOpened);
+        QCOMPARE(textColour(form, "StatusEdit"), Red);
+        QVERIFY(!status->toolTip().isEmpty());
+        QVERIFY(retry->isVisible());
+        // Back again: the dialog listens as before, and the half printout of the old line is gone.
+        QVERIFY(QFile::remove(port));
+        QVERIFY(QFile::link(second.path(), port));
+        retry->click();
+        QVERIFY(!retry->isVisible());
+        // Enter presses nothing but "Сохранить", and that only with values to keep.
+        QCOMPARE(form.focusWidget(), withRecord ? static_cast<QWidget*>(save) : static_cast<QWidget*>(status));
+        QCOMPARE(status->text(), withRecord ? Received : Waiting);
+        QCOMPARE(textColour(form, "StatusEdit"), withRecord ? Green : Red);
+        QVERIFY(status->toolTip().isEmpty());
+        QVERIFY(second.send(BreathPrintout().setSerial("654321D").setResult("0.12").build(), 64));
+        QTRY_COMPARE_WITH_TIMEOUT(text(form, "TestResultEdit"), QStringLiteral("0.12 мг/л"), 10000);
+        QCOMPARE(status->text(), Received);
+        save->click();
+    });
+
+    // Nothing asked, and no complaint about closing a port that is gone.
+    QVERIFY(m_boxes.asked().isEmpty());
+    if (ending == QLatin1String("cancel")) {
+        QCOMPARE(modal, int(TTestForm::Cancel));
+        QVERIFY(form.FullResultText().isEmpty());
+    } else if (ending == QLatin1String("save")) {
+        QCOMPARE(modal, int(TTestForm::Ok));
+        QCOMPARE(form.ShortResultText(), shortText("09:41", "123456D", "0.21 мг/л"));
+    } else {
+        QCOMPARE(modal, int(TTestForm::Ok));
+        QCOMPARE(form.DeviceSerial(), QStringLiteral("654321D"));
+        QCOMPARE(form.ShortResultText(), shortText("09:41", "654321D", "0.12 мг/л"));
+        QVERIFY(portIsFree(second.path()));
+    }
 }
 
 QTEST_MAIN(TestTestUnit)

@@ -148,6 +148,8 @@ private slots:
     void waitDisplay_data();
     void waitDisplay();
     void newActThroughBothTestsToSave();
+    void keyboardComesBack_data();
+    void keyboardComesBack();
 
 private:
     // A journal whose settings point both test ports at the pseudo-terminal, and a new act with a number.
@@ -594,6 +596,97 @@ void TestBreathTests::newActThroughBothTestsToSave()
     QCOMPARE(row.value(QStringLiteral("Result")).toString(), QStringLiteral("Установлено состояние опьянения"));
     QCOMPARE(row.value(QStringLiteral("ResultVal")).toInt(), 1);
     QCOMPARE(row.value(QStringLiteral("EndTime")).toDateTime(), Finished);
+}
+
+// However the breath-test dialog closes, the act is the window typed into again and the keyboard is back
+// where the user was: in the field, when the button was pressed with the mouse (it takes no focus that
+// way) or from the keyboard and is disabled now; on the button, when it was pressed from the keyboard and
+// can be pressed again. What is typed next lands there, not in the name or another field.
+void TestBreathTests::keyboardComesBack_data()
+{
+    QTest::addColumn<bool>("second");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("fromKeyboard");
+
+    for (const bool second : { false, true }) {
+        for (const char* ending : { "cancel", "save", "yes", "refusal" }) {
+            QTest::addRow("%s test, %s, mouse", second ? "second" : "first", ending)
+                << second << QString::fromLatin1(ending) << false;
+        }
+    }
+    QTest::newRow("first test, cancel, keyboard") << false << QStringLiteral("cancel") << true;
+    QTest::newRow("first test, save, keyboard") << false << QStringLiteral("save") << true;
+    QTest::newRow("second test, refusal, keyboard") << true << QStringLiteral("refusal") << true;
+}
+
+void TestBreathTests::keyboardComesBack()
+{
+    QFETCH(bool, second);
+    QFETCH(QString, ending);
+    QFETCH(bool, fromKeyboard);
+
+    PseudoTerminal pty;
+    QVERIFY(pty.isValid());
+    Journal j;
+    ModalWatchdog watchdog;
+    TEditForm* act = numberedAct(j, pty);
+    QVERIFY(act);
+    auto* patient = child<QLineEdit>(act, "PatientEdit");
+    QWidget* field = child<QWidget>(act, "HomeAddrEdit");
+    if (second) {
+        act->ApplyTestOutcome(BreathTest::First,
+                              BreathTestOutcome::accepted(DeviceFull, DeviceShort, QStringLiteral("123456D")));
+        child<QTabWidget>(act, "PageControl")->setCurrentIndex(1);
+        field = child<QWidget>(act, "StepComboBox");
+    }
+    QPushButton* button = testButton(act, second ? BreathTest::Second : BreathTest::First);
+    QVERIFY(button->isEnabled());
+    QCOMPARE(button->focusPolicy(), Qt::TabFocus);
+    act->activateWindow();
+    QTRY_VERIFY(act->isActiveWindow());
+    field->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    keyClicks(nullptr, QStringLiteral("ул. Лесная"));
+    QCOMPARE(textOf(field), QStringLiteral("ул. Лесная"));
+
+    bool shown = false;
+    whenModal<TTestForm>(act, [&](TTestForm& d) {
+        shown = true;
+        if (ending == QLatin1String("cancel")) {
+            d.findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
+        } else if (ending == QLatin1String("save")) {
+            printAndAccept(pty, d, FirstPrintout);
+        } else if (ending == QLatin1String("yes")) {
+            QVERIFY(pty.send(FirstPrintout, 64));
+            QTRY_COMPARE_WITH_TIMEOUT(d.findChild<QLineEdit*>(QStringLiteral("StatusEdit"))->text(), Received, 10000);
+            j.boxes.expect(MessageBoxes::Yes, Question);
+            QTest::keyClick(&d, Qt::Key_Escape);
+        } else {
+            refuse(d, QStringLiteral("отказался"));
+        }
+    });
+    if (fromKeyboard) {
+        button->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(button));
+        QTest::keyClick(button, Qt::Key_Space);
+    } else {
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QVERIFY(!watchdog.fired);
+    QVERIFY(shown);
+    QCOMPARE(j.boxes.pending(), 0);
+    QCOMPARE(button->isEnabled(), ending == QLatin1String("cancel"));
+
+    QWidget* expected = fromKeyboard && button->isEnabled() ? static_cast<QWidget*>(button) : field;
+    QTRY_VERIFY(act->isActiveWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), expected);
+    if (expected == field) {
+        keyClicks(nullptr, QStringLiteral(", д. 1"));
+        QCOMPARE(textOf(field), QStringLiteral("ул. Лесная, д. 1"));
+    }
+    QCOMPARE(patient->text(), Patient);
+    discard(j, act);
+    QCOMPARE(j.boxes.pending(), 0);
 }
 
 QTEST_MAIN(TestBreathTests)
