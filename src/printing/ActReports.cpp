@@ -10,6 +10,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
 #include "platform/gui/SystemPrinters.h"
+#include "platform/gui/WindowFit.h"
 #include "reports/Report.h"
 #include "reports/output/ReportPainter.h"
 #include "reports/view/PreviewWindow.h"
@@ -92,6 +93,7 @@ void ActReports::preview()
                            { QStringLiteral("Документ Word (табличный)"), 2, nullptr },
                            { QStringLiteral("Документ HTML (табличный)"), 3, nullptr } },
                          m_parent);
+    WindowFit::fitOnShow(&window);
     // No minimise button on a modal window; every export command goes to the act export by its caption.
     window.setWindowFlag(Qt::WindowMinimizeButtonHint, false);
     for (QAction* action : window.exportActions()) {

@@ -13,6 +13,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
+#include "platform/gui/WindowFit.h"
 #include "reports/Report.h"
 
 #include <QAction>
@@ -262,6 +263,7 @@ void JournalReport::NJurnalPrintClick()
         commands.push_back({ target.caption, int(format) + 1, [this, format] { exportJournal(format); } });
     }
     PreviewWindow window(prepared, settings.printOptions(), commands, &m_journal);
+    WindowFit::fitOnShow(&window);
     window.setPageSetup(report.pageLayout(), [this, &report, &window](const QPageLayout& sheet) {
         report.setPageLayout(sheet);
         // The preview has no way back to the earlier sheet, so this laying out runs to its end.

@@ -754,6 +754,7 @@ void TSetupForm::ReportViewSpeedButtonClick()
         options.copies = SetupRules::itemNumber(m_ui->CopiesComboBox->currentText(), 1);
         options.showDialog = m_ui->PrintPropertyCheckBox->isChecked();
         Reports::PreviewWindow window(report.prepare(), options, {}, this);
+        WindowFit::fitOnShow(&window);
         window.setWindowFlag(Qt::WindowMinimizeButtonHint, false);
         window.exec();
     });

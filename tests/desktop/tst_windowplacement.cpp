@@ -5,6 +5,7 @@
 #include "ModalRunner.h"
 #include "SetupFixture.h"
 #include "TestEnvironment.h"
+#include "platform/gui/WindowFit.h"
 #include "reports/layout/PreparedReport.h"
 #include "reports/view/PreviewWindow.h"
 
@@ -152,6 +153,7 @@ private slots:
     void previewFitsTheScreen()
     {
         Reports::PreviewWindow window(sheets(2), {}, {}, &m_journal);
+        WindowFit::fitOnShow(&window); // as every command that opens a preview does
         const QSize designed = window.size();
         QCOMPARE(designed, QSize(1100, 760));
         QRect frame;

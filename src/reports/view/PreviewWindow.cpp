@@ -11,9 +11,7 @@
 #include <QPageSetupDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QScreen>
 #include <QScrollBar>
-#include <QShowEvent>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -24,56 +22,6 @@ namespace Reports {
 namespace {
 
 const QSize DesignedSize(1100, 760);
-
-// A title bar and border as most window managers draw them (the frame of a window not yet on the screen is
-// not known), or the largest frame of the program's windows where that is larger (a maximised one has no
-// border at all). None on a platform without a window manager.
-QMargins frameEstimate()
-{
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
-        return QMargins();
-    QMargins frame(8, 32, 8, 8);
-    for (const QWidget* shown : QApplication::topLevelWidgets()) {
-        if (!shown->isVisible() || shown->windowType() == Qt::Popup || shown->windowType() == Qt::ToolTip)
-            continue;
-        const QRect inner = shown->geometry();
-        const QRect outer = shown->frameGeometry();
-        frame = QMargins(std::max(frame.left(), inner.left() - outer.left()),
-                         std::max(frame.top(), inner.top() - outer.top()),
-                         std::max(frame.right(), outer.right() - inner.right()),
-                         std::max(frame.bottom(), outer.bottom() - inner.bottom()));
-    }
-    return frame;
-}
-
-// The window at its size where that fits the available area of the screen with the frame, smaller where
-// it does not; centred on the parent and kept inside the area, the title bar first.
-void fitIntoScreen(QWidget* window)
-{
-    QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
-    QScreen* screen = parent ? parent->screen() : window->screen();
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    const QMargins frame = frameEstimate();
-    const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
-    const QSize client = window->size().boundedTo(room).expandedTo(window->minimumSizeHint()).expandedTo(QSize(1, 1));
-    QRect outer(QPoint(0, 0), client.grownBy(frame));
-    outer.moveCenter(parent && parent->isVisible() ? parent->frameGeometry().center() : area.center());
-    if (outer.right() > area.right())
-        outer.moveRight(area.right());
-    if (outer.bottom() > area.bottom())
-        outer.moveBottom(area.bottom());
-    if (outer.left() < area.left())
-        outer.moveLeft(area.left());
-    if (outer.top() < area.top())
-        outer.moveTop(area.top());
-    // The client area is placed: the window manager draws the frame around it where it stands.
-    window->setGeometry(outer.marginsRemoved(frame));
-}
 
 } // namespace
 
@@ -270,16 +218,6 @@ PrintOutcome PreviewWindow::printReport()
 QString PreviewWindow::statusText() const
 {
     return m_status->text();
-}
-
-void PreviewWindow::showEvent(QShowEvent* event)
-{
-    // Placed once, before the window first appears; afterwards the user moves and sizes it.
-    if (!event->spontaneous() && !m_placed) {
-        m_placed = true;
-        fitIntoScreen(this);
-    }
-    QDialog::showEvent(event);
 }
 
 } // namespace Reports

@@ -72,8 +72,6 @@ signals:
     void printed(const Reports::PrintOutcome& outcome);
 
 protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void paintRequested(QPrinter* printer);
     void updatePageLabel();
@@ -92,7 +90,6 @@ private:
     QLabel* m_pageLabel;
     QStatusBar* m_statusBar;
     QLabel* m_status;
-    bool m_placed = false;
 };
 
 } // namespace Reports
