@@ -3,6 +3,7 @@
 #include "ActDateTime.h"
 #include "ActFields.h"
 #include "ActNumbering.h"
+#include "ActPagesFit.h"
 #include "HistoryLists.h"
 #include "Historyunit.h"
 #include "Nreqestunit.h"
@@ -97,8 +98,9 @@ TEditForm::TEditForm(AppContext& ctx, TMainForm* journal, qint64 actId, QAction*
 
     // Tab goes from field to field; the page tabs are chosen with the mouse.
     m_ui->PageControl->tabBar()->setFocusPolicy(Qt::NoFocus);
-    m_pageAreas = { m_ui->FirstPartScrollArea, m_ui->SecondPartScrollArea };
-    m_designedPagesWidth = m_ui->PageControl->minimumWidth();
+    m_pagesFit = std::make_unique<ActPagesFit>(
+        this, m_ui->PageControl, QList<QScrollArea*>{ m_ui->FirstPartScrollArea, m_ui->SecondPartScrollArea },
+        m_journal);
     // After a dialog the keyboard comes back to where the user was; a test button pressed from the
     // keyboard may be disabled by then.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -216,9 +218,9 @@ void TEditForm::setCaption(const QString& caption)
 void TEditForm::showEvent(QShowEvent* event)
 {
     if (!m_shown) {
-        fitToScreen();
+        m_pagesFit->fit();
         if (QWindow* window = windowHandle())
-            connect(window, &QWindow::screenChanged, this, &TEditForm::fitToScreen);
+            connect(window, &QWindow::screenChanged, this, [this] { m_pagesFit->fit(); });
     }
     QWidget::showEvent(event);
     if (m_shown)
@@ -231,80 +233,8 @@ void TEditForm::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
     // The window manager has framed the window by now: fit again if its frame is not the one counted with.
-    if (m_shown && windowFrame() != m_fittedFrame)
-        fitToScreen();
-}
-
-QMargins TEditForm::windowFrame() const
-{
-    const auto frameOf = [](const QWidget* w) {
-        const QRect outer = w->frameGeometry();
-        const QRect inner = w->geometry();
-        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                        outer.bottom() - inner.bottom());
-    };
-    QMargins frame = isVisible() ? frameOf(this) : QMargins();
-    if (frame.isNull() && m_journal && m_journal->isVisible() && !m_journal->isMinimized())
-        frame = frameOf(m_journal);
-    return frame;
-}
-
-void TEditForm::fitToScreen()
-{
-    // The designed size: the larger page whole, in a window of fixed size.
-    QSize whole;
-    for (QScrollArea* area : std::as_const(m_pageAreas))
-        whole = whole.expandedTo(area->widget()->sizeHint());
-    for (QScrollArea* area : std::as_const(m_pageAreas))
-        area->setMinimumSize(whole);
-    m_ui->PageControl->setMinimumWidth(m_designedPagesWidth);
-    relayout();
-
-    m_fittedFrame = windowFrame();
-    const QScreen* screen = this->screen();
-    if (!screen)
-        return;
-    const QRect room = screen->availableGeometry().marginsRemoved(m_fittedFrame);
-    const QSize designed = layout()->totalSizeHint();
-    int tooWide = designed.width() - room.width();
-    const int tooHigh = designed.height() - room.height();
-    if (tooWide <= 0 && tooHigh <= 0)
-        return;
-
-    // The pages give up what the screen lacks; a page keeps at least a few fields' room.
-    const int least = 6 * fontMetrics().height();
-    QSize pages(m_pageAreas.first()->width(), whole.height());
-    if (tooHigh > 0) {
-        pages.setHeight(qMax(least, whole.height() - tooHigh));
-        // The scroll bar goes beside the fields, not over them.
-        const int bar = m_pageAreas.first()->verticalScrollBar()->sizeHint().width();
-        pages.rwidth() += bar;
-        tooWide += bar;
-    }
-    if (tooWide > 0) {
-        m_ui->PageControl->setMinimumWidth(0);
-        pages.setWidth(qMax(least, pages.width() - tooWide));
-    }
-    for (QScrollArea* area : std::as_const(m_pageAreas))
-        area->setMinimumSize(pages);
-    relayout();
-}
-
-void TEditForm::relayout()
-{
-    // The window's layout keeps the pages' last size until told: the new one reaches it at once.
-    m_ui->PageControl->updateGeometry();
-    layout()->activate();
-}
-
-void TEditForm::ensureVisible(QWidget* field)
-{
-    for (QWidget* p = field->parentWidget(); p && p != this; p = p->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(p)) {
-            area->ensureWidgetVisible(field, 0, 8);
-            return;
-        }
-    }
+    if (m_shown && m_pagesFit->frameChanged())
+        m_pagesFit->fit();
 }
 
 void TEditForm::FormShow()
@@ -1022,7 +952,7 @@ bool TEditForm::eventFilter(QObject* watched, QEvent* event)
         }
         case QEvent::FocusIn:
             if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-                ensureVisible(field);
+                ActPagesFit::ensureVisible(this, field);
                 SetBackgroundColor(field);
                 if (field == m_ui->NystagmComboBox)
                     NystagmComboBoxEnter();

@@ -16,6 +16,7 @@ class QComboBox;
 class QGroupBox;
 class QKeyEvent;
 class QLabel;
+class ActPagesFit;
 class QScrollArea;
 class QTimer;
 class TMainForm;
@@ -103,14 +104,6 @@ private:
     // keyboard and disabled since), to before, the widget the user was in before it.
     void comeBack(QWidget* focus, QWidget* before);
 
-    // The designed size when it fits the screen's free area; otherwise the pages scroll inside a window
-    // that fits, and everything outside the pages stays in sight.
-    void fitToScreen();
-    void relayout();
-    // The window manager's frame around this window, or around the journal while this one has none yet.
-    QMargins windowFrame() const;
-    void ensureVisible(QWidget* field);
-
     void LoadAct();
     void LoadMedics();
     void LoadMedicInfo();
@@ -174,9 +167,7 @@ private:
     QHash<QWidget*, QColor> m_normalBase; // each field's own background
     QSet<QLabel*> m_liveLinks;
     QPointer<QWidget> m_lastFocus; // the last widget of this window with the focus, test buttons aside
-    QList<QScrollArea*> m_pageAreas;
-    int m_designedPagesWidth = 0;
-    QMargins m_fittedFrame; // the frame fitToScreen() counted with
+    std::unique_ptr<ActPagesFit> m_pagesFit; // the pages scroll where the designed size does not fit
     bool m_reloadingMedics = false;
     bool m_shown = false;
     bool m_closed = false;
