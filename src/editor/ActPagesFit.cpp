@@ -1,5 +1,7 @@
 #include "ActPagesFit.h"
 
+#include "platform/gui/WindowFit.h"
+
 #include <QLayout>
 #include <QScreen>
 #include <QScrollArea>
@@ -18,15 +20,9 @@ ActPagesFit::ActPagesFit(QWidget* window, QTabWidget* pages, const QList<QScroll
 
 QMargins ActPagesFit::frame() const
 {
-    const auto frameOf = [](const QWidget* w) {
-        const QRect outer = w->frameGeometry();
-        const QRect inner = w->geometry();
-        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                        outer.bottom() - inner.bottom());
-    };
-    QMargins frame = m_window->isVisible() ? frameOf(m_window) : QMargins();
+    QMargins frame = m_window->isVisible() ? WindowFit::marginsOf(m_window) : QMargins();
     if (frame.isNull() && m_journal && m_journal->isVisible() && !m_journal->isMinimized())
-        frame = frameOf(m_journal);
+        frame = WindowFit::marginsOf(m_journal);
     return frame;
 }
 

@@ -19,14 +19,6 @@ namespace {
 // framed already, has no border at all, and a dialog's frame may be heavier than a main window's.
 const QMargins CommonFrame(8, 32, 8, 8);
 
-QMargins marginsOf(const QWidget* window)
-{
-    const QRect inner = window->geometry();
-    const QRect outer = window->frameGeometry();
-    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                    outer.bottom() - inner.bottom());
-}
-
 QMargins largest(const QMargins& a, const QMargins& b)
 {
     return QMargins(std::max(a.left(), b.left()), std::max(a.top(), b.top()), std::max(a.right(), b.right()),
@@ -61,6 +53,14 @@ private:
 };
 
 } // namespace
+
+QMargins marginsOf(const QWidget* window)
+{
+    const QRect inner = window->geometry();
+    const QRect outer = window->frameGeometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
 
 QRect frameRect(const QSize& designed, const QSize& least, const QMargins& frame, const QRect& available,
                 const QRect& over)

@@ -27,6 +27,9 @@ QRect frameRect(const QSize& designed, const QSize& least, const QMargins& frame
 // window manager (offscreen, minimal).
 QMargins frameMargins();
 
+// The frame the window manager put around this window; none before it is framed.
+QMargins marginsOf(const QWidget* window);
+
 // Fits the window now to the available area of its parent's screen (its own when it has no parent).
 void fit(QWidget* window, const QSize& designed, Centre centre = Centre::OnParent);
 
