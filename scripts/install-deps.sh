@@ -15,6 +15,7 @@ PACKAGES=(
     xvfb xauth openbox xdotool libxcb1-dev
     fonts-dejavu-core fonts-liberation
     poppler-utils
+    libzint-dev zbar-tools
     libreoffice-writer-nogui libreoffice-calc-nogui python3-xlrd
     cups cups-client cups-bsd printer-driver-cups-pdf libcups2-dev
     imagemagick

@@ -53,6 +53,7 @@ bool Report::loadFromFile(const QString& path)
         const auto known = readTemplates().constFind(key);
         if (known != readTemplates().constEnd() && known->bytes == bytes) {
             m_template = known->report;
+            m_template.folder = QFileInfo(key).absolutePath();
             m_loaded = true;
             m_error.clear();
             return true;
@@ -60,6 +61,7 @@ bool Report::loadFromFile(const QString& path)
     }
     if (!loadFromData(bytes))
         return false;
+    m_template.folder = QFileInfo(key).absolutePath();
     QMutexLocker lock(&readTemplatesLock());
     if (readTemplates().size() >= MaxReadTemplates)
         readTemplates().clear();

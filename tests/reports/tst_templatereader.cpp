@@ -625,7 +625,7 @@ void TestTemplateReader::passedOverThingsAreNoted()
           "<TfrxMasterData Name=\"M\" Top=\"10\" Height=\"20\" Filter=\"&#60;a&#62; = 1\" OnBeforePrint=\"MOnBP\">"
           "<TfrxMemoView Name=\"Memo1\" Width=\"10\" Height=\"10\" Text=\"x\" Shimmer=\"3\" ShowHint=\"False\"/>"
           "<TfrxMemoView Name=\"Memo2\" Width=\"10\" Height=\"10\" Text=\"y\" Shimmer=\"4\"/>"
-          "<TfrxBarCodeView Name=\"Barcode1\" BarType=\"bcCode128\"/>"
+          "<TfrxChartView Name=\"Chart1\"/>"
           "<TfrxSubreport Name=\"Sub1\" Page=\"Page2\"/>"
           "</TfrxMasterData></TfrxReportPage>"
           "<TfrxDialogPage Name=\"Dialog1\"><TfrxButtonControl Name=\"B\"/></TfrxDialogPage>"
@@ -638,7 +638,7 @@ void TestTemplateReader::passedOverThingsAreNoted()
         QStringLiteral("M: row filter <a> = 1 passed over"),
         QStringLiteral("M: script handler OnBeforePrint=\"MOnBP\" is not run"),
         QStringLiteral("TfrxMemoView attribute Shimmer passed over (Memo1 and 1 more)"),
-        QStringLiteral("object TfrxBarCodeView Barcode1 passed over"),
+        QStringLiteral("object TfrxChartView Chart1 passed over"),
         QStringLiteral("object TfrxSubreport Sub1 passed over"),
         QStringLiteral("dialog page TfrxDialogPage Dialog1 passed over"),
     };

@@ -102,12 +102,12 @@ void emitShape(const ReportObject& o, const QRectF& r, std::vector<PreparedItem>
     items.push_back(s);
 }
 
-void emitPicture(const ReportObject& o, const QRectF& r, std::vector<PreparedItem>& items)
+void emitPicture(const ReportObject& o, const QImage& image, const QRectF& r, std::vector<PreparedItem>& items)
 {
     emitFill(o.name, r, o.fill, items);
-    if (o.image.isNull() || r.isEmpty())
+    if (image.isNull() || r.isEmpty())
         return;
-    QSizeF size = o.image.size();
+    QSizeF size = image.size();
     if (o.stretched) {
         if (o.keepAspectRatio)
             size.scale(r.size(), Qt::KeepAspectRatio);
@@ -121,7 +121,7 @@ void emitPicture(const ReportObject& o, const QRectF& r, std::vector<PreparedIte
     i.kind = PreparedItem::Kind::Image;
     i.objectName = o.name;
     i.rect = QRectF(at, size);
-    i.image = o.image;
+    i.image = image;
     if (!r.contains(i.rect.adjusted(0.5, 0.5, -0.5, -0.5)))
         i.clip = r;
     items.push_back(i);
@@ -279,7 +279,14 @@ void emitObject(const Placed& p, std::vector<PreparedItem>& items)
         emitShape(o, r, items);
         break;
     case ObjectKind::Picture:
-        emitPicture(o, r, items);
+        // A linked picture that cannot be read leaves its box empty.
+        emitPicture(o, o.fileLink.isEmpty() && o.dataField.isEmpty() ? o.image : p.image, r, items);
+        emitFrame(o.name, r, o.frame, items);
+        break;
+    case ObjectKind::Barcode:
+        emitFill(o.name, r, o.fill, items);
+        if (p.barcode)
+            emitBarcode(o, r, *p.barcode, items);
         emitFrame(o.name, r, o.frame, items);
         break;
     }

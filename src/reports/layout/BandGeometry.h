@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layout/Barcode.h"
 #include "layout/PreparedReport.h"
 #include "layout/TextLayout.h"
 #include "template/Template.h"
@@ -9,6 +10,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 // What a band becomes on a sheet: its objects turned into drawing items (fills, frames, texts, shapes,
@@ -30,6 +32,10 @@ struct Placed
     QRectF rect;
     qreal designBottom = 0;
     TextBlock block;
+    // A picture read for this printing from a data field or a linked file.
+    QImage image;
+    // A barcode's symbol for this printing's value.
+    std::shared_ptr<const BarcodeSymbol> barcode;
 };
 
 struct BandImage

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QImage>
 #include <QLineF>
+#include <QPainterPath>
 #include <QPolygonF>
 #include <QRectF>
 #include <QSizeF>
@@ -55,6 +56,11 @@ struct PreparedItem
     QPolygonF polygon;
 
     QImage image;
+    // Image: the same picture as outlines filled in black in a frame of outlineSize, mapped onto rect. Painters
+    // (preview, printing, PDF) draw these instead of the image so that a barcode stays sharp at any resolution;
+    // exports that place pictures take the image.
+    QPainterPath outline;
+    QSizeF outlineSize;
 };
 
 struct PreparedPage

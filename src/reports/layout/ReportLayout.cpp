@@ -1,7 +1,9 @@
 #include "ReportLayout.h"
 
 #include "layout/BandGeometry.h"
+#include "layout/Barcode.h"
 #include "layout/TextLayout.h"
+#include "template/PictureFiles.h"
 
 #include <QScopeGuard>
 #include <QSet>
@@ -474,6 +476,117 @@ private:
         return out;
     }
 
+    // ---- pictures and barcodes -----------------------------------------------------------------------
+
+    // A text with [expressions] (a picture's file link, a barcode's text) as a memo prints it; empty, with
+    // the failure told, when an expression fails.
+    QString expandText(const ReportObject& o, const QString& text)
+    {
+        auto it = m_expanded.find(text);
+        if (it == m_expanded.end())
+            it = m_expanded.insert(text, splitText(text));
+        QString out;
+        for (const TextPart& part : it.value()) {
+            if (!part.isExpression) {
+                out += part.literal;
+                continue;
+            }
+            const Value v = part.expression.evaluate(*this);
+            if (v.isError()) {
+                error(QStringLiteral("%1: %2").arg(o.name, v.errorText()));
+                return QString();
+            }
+            out += v.toText(m_in.locale);
+        }
+        return out;
+    }
+
+    // The value of the field a picture or a barcode is bound to; invalid, with the reason told, when the
+    // data set or the field is not there.
+    QVariant boundField(const ReportObject& o)
+    {
+        ReportDataSource* src = source(o.dataSetName);
+        if (!src) {
+            error(QStringLiteral("%1: unknown data set %2").arg(o.name, o.dataSetName));
+            return QVariant();
+        }
+        if (!src->hasField(o.dataField)) {
+            error(QStringLiteral("%1: unknown field %2.\"%3\"").arg(o.name, o.dataSetName, o.dataField));
+            return QVariant();
+        }
+        return src->fieldValue(o.dataField);
+    }
+
+    // A picture from its data field or its linked file; null (the box stays empty) when there is none or it
+    // cannot be read, which is told once.
+    QImage linkedPicture(const ReportObject& o)
+    {
+        QString problem;
+        QImage image;
+        if (!o.dataField.isEmpty()) {
+            const QVariant v = boundField(o);
+            if (v.isNull() || (v.typeId() != QMetaType::QByteArray && v.toString().trimmed().isEmpty()))
+                return QImage();
+            image = pictureFromField(v, m_in.report->folder, &problem);
+        } else {
+            const QString link = expandText(o, o.fileLink).trimmed();
+            if (link.isEmpty())
+                return QImage();
+            auto it = m_pictureFiles.find(link);
+            if (it == m_pictureFiles.end()) {
+                const QImage read = readPictureFile(m_in.report->folder, link, &problem);
+                it = m_pictureFiles.insert(link, { read, problem });
+            }
+            image = it->first;
+            problem = it->second;
+        }
+        if (image.isNull() && !problem.isEmpty())
+            error(QStringLiteral("%1: %2").arg(o.name, problem));
+        return image;
+    }
+
+    // A barcode's symbol for its value in this printing: from its data field, else its expression, else its
+    // text. Null when the value is empty or does not fit the symbology (told once).
+    std::shared_ptr<const BarcodeSymbol> barcodeOf(const ReportObject& o)
+    {
+        QString value;
+        if (!o.dataField.isEmpty()) {
+            value = Value::fromVariant(boundField(o)).toText(m_in.locale);
+        } else if (!o.expression.trimmed().isEmpty()) {
+            auto it = m_expressions.find(o.expression);
+            if (it == m_expressions.end()) {
+                QString text = o.expression.trimmed();
+                if (text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']')))
+                    text = text.mid(1, text.size() - 2);
+                it = m_expressions.insert(o.expression, Expression::parse(text));
+            }
+            const Value v = it->evaluate(*this);
+            if (v.isError()) {
+                error(QStringLiteral("%1: %2").arg(o.name, v.errorText()));
+                return nullptr;
+            }
+            value = v.toText(m_in.locale);
+        } else {
+            value = expandText(o, o.text);
+        }
+        if (value.trimmed().isEmpty())
+            return nullptr;
+        const QString key = QString::number(quintptr(&o)) + QLatin1Char('\t') + value;
+        auto it = m_barcodes.find(key);
+        if (it == m_barcodes.end()) {
+            QString problem;
+            BarcodeSymbol symbol = encodeBarcode(o, value, o.geometry.size(), &problem);
+            if (symbol.isNull()) {
+                if (!problem.isEmpty())
+                    error(QStringLiteral("%1: %2").arg(o.name, problem));
+                it = m_barcodes.insert(key, nullptr);
+            } else {
+                it = m_barcodes.insert(key, std::make_shared<const BarcodeSymbol>(std::move(symbol)));
+            }
+        }
+        return it.value();
+    }
+
     // ---- one band ------------------------------------------------------------------------------------
 
     Placed measure(const ReportObject& o, bool stretch)
@@ -482,6 +595,10 @@ private:
         p.o = &o;
         p.rect = o.geometry;
         p.designBottom = o.geometry.bottom();
+        if (o.kind == ObjectKind::Picture && (!o.fileLink.isEmpty() || !o.dataField.isEmpty()))
+            p.image = linkedPicture(o);
+        if (o.kind == ObjectKind::Barcode)
+            p.barcode = barcodeOf(o);
         if (o.kind != ObjectKind::Memo)
             return p;
         const QString text = memoText(o);
@@ -896,6 +1013,13 @@ private:
     FontCache m_fonts;
     QHash<QString, Expression> m_variableCache;
     int m_variableDepth = 0;
+    // Pictures and barcodes: texts with expressions split once (expandText()), linked files read once with
+    // what went wrong (linkedPicture()), barcodes' expressions parsed once and each object's symbol for each
+    // value (both barcodeOf()).
+    QHash<QString, QVector<TextPart>> m_expanded;
+    QHash<QString, Expression> m_expressions;
+    QHash<QString, std::pair<QImage, QString>> m_pictureFiles;
+    QHash<QString, std::shared_ptr<const BarcodeSymbol>> m_barcodes;
     // Aggregates (SUM, COUNT, ...) by their call in an expression, by the band that prints them and by the
     // data band they count. Registered by findAggregates() (from the constructor); the values are raised by
     // accumulate() after each data row and cleared by resetAggregates() once the band printing them is laid

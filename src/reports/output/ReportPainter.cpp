@@ -156,6 +156,15 @@ void drawItem(QPainter& painter, PageState& state, const PreparedItem& item)
             painter.drawPolygon(item.polygon);
         break;
     case PreparedItem::Kind::Image:
+        if (!item.outline.isEmpty() && !item.outlineSize.isEmpty()) {
+            painter.save();
+            painter.translate(item.rect.topLeft());
+            painter.scale(item.rect.width() / item.outlineSize.width(), item.rect.height() / item.outlineSize.height());
+            painter.fillPath(item.outline, Qt::black);
+            painter.restore();
+            state.forget();
+            break;
+        }
         painter.drawImage(item.rect, item.image);
         break;
     }

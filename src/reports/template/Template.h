@@ -61,7 +61,7 @@ struct DisplayFormat
     QString decimalSeparator; // empty: the locale's
 };
 
-enum class ObjectKind { Memo, Line, Shape, Picture };
+enum class ObjectKind { Memo, Line, Shape, Picture, Barcode };
 enum class ShapeKind { Rectangle, RoundRectangle, Ellipse, Triangle, Diamond, Diagonal1, Diagonal2 };
 
 struct ReportObject
@@ -108,6 +108,20 @@ struct ReportObject
     bool center = false;
     bool stretched = true;
     bool keepAspectRatio = true;
+    // A picture from a file beside the template (the link may hold [expressions]) or from a data field that
+    // holds the picture's bytes or its file's name; read while the report is laid out.
+    QString fileLink;
+    QString dataSetName; // pictures and barcodes bound to a field
+    QString dataField;
+
+    // Barcode: the value comes from dataField, else from expression, else from text with its [expressions].
+    // rotation (counter-clockwise, in steps of 90) is the memo's.
+    QString barType; // the designer's name: bcCode128, bcCodeEAN13, bcCodeQR...
+    QString expression;
+    bool showText = true;
+    bool calcCheckSum = false;
+    qreal zoom = 1;
+    int errorLevel = 0; // two-dimensional symbols: 0..3 for L, M, Q, H
 };
 
 enum class BandKind {
@@ -202,6 +216,9 @@ struct Template
     std::vector<Variable> variables;
     std::vector<DatasetRef> datasets;
     std::vector<Page> pages;
+    // The folder the template was loaded from: pictures linked by file name are looked for there and only
+    // there. Empty for a template read from memory.
+    QString folder;
     // What the reader passed over (scripts, unknown elements and attributes): shown by the template check.
     QStringList notes;
 

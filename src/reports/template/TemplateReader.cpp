@@ -1,6 +1,7 @@
 #include "TemplateReader.h"
 
 #include "template/Attributes.h"
+#include "template/BarcodeTypes.h"
 #include "template/Pictures.h"
 #include "template/PropertyStream.h"
 #include "template/RtfText.h"
@@ -71,6 +72,8 @@ private:
     FontSpec readFont(Attrs& a, const FontSpec& parent, bool isPage);
     FrameSpec readFrame(Attrs& a, const QString& owner);
     QColor readFill(Attrs& a, const QString& className, const QString& owner);
+    void readBinding(Attrs& a, ReportObject& o);
+    void readBarcode(Attrs& a, ReportObject& o, const QString& owner);
 
     QXmlStreamReader& m_xml;
     Template& m_t;
@@ -424,6 +427,47 @@ void Reader::readPage()
     m_t.pages.push_back(std::move(p));
 }
 
+// The field a picture or a barcode shows: DataField of the data set named by DataSetName, or by the host's
+// component in DataSet.
+void Reader::readBinding(Attrs& a, ReportObject& o)
+{
+    o.dataField = a.str(QLatin1String("DataField")).trimmed();
+    o.dataSetName = a.str(QLatin1String("DataSetName")).trimmed();
+    const QString component = a.str(QLatin1String("DataSet")).trimmed();
+    if (o.dataSetName.isEmpty())
+        o.dataSetName = component.mid(component.lastIndexOf(QLatin1Char('.')) + 1);
+    if (o.dataSetName.isEmpty())
+        o.dataField.clear();
+}
+
+void Reader::readBarcode(Attrs& a, ReportObject& o, const QString& owner)
+{
+    o.barType = a.str(QLatin1String("BarType"));
+    if (o.barType.isEmpty() && o.className == QLatin1String("Tfrx2DBarCodeView"))
+        o.barType = QStringLiteral("bcCodeQR");
+    o.text = a.str(QLatin1String("Text"));
+    o.expression = a.str(QLatin1String("Expression"));
+    readBinding(a, o);
+    o.showText = a.boolean(QLatin1String("ShowText"), true);
+    o.calcCheckSum = a.boolean(QLatin1String("CalcCheckSum"), false);
+    // The designer sizes the box by the zoom: the symbol fills the box.
+    o.zoom = a.num(QLatin1String("Zoom"), 1);
+    o.rotation = int(a.num(QLatin1String("Rotation"), 0));
+    if (o.rotation % 90 != 0) {
+        m_notes.add(QStringLiteral("%1: barcode rotation %2 drawn unrotated").arg(owner).arg(o.rotation));
+        o.rotation = 0;
+    }
+    o.rotation = ((o.rotation % 360) + 360) % 360;
+    o.errorLevel = a.enumeration(QLatin1String("BarProperties.ErrorLevels"), { "ecL", "ecM", "ecQ", "ecH" }, 0);
+    // How the bars are measured and the text placed is the library's: these say nothing more.
+    for (const char* name : { "WideBarRatio", "TestLine", "HAlign", "AutoSize", "ColorBar" })
+        a.str(QLatin1String(name));
+    a.takePrefix(QLatin1String("BarProperties."));
+    a.takePrefix(QLatin1String("BarcodeText."));
+    if (!barcodeType(o.barType))
+        m_notes.add(QStringLiteral("%1: barcode type %2 is not supported; nothing is drawn").arg(owner, o.barType));
+}
+
 void Reader::readBand(Page& page, BandKind kind)
 {
     Band b;
@@ -486,6 +530,8 @@ bool Reader::readObject(std::vector<ReportObject>& into, const FontSpec& parentF
         o.kind = ObjectKind::Shape;
     else if (element == u"TfrxPictureView")
         o.kind = ObjectKind::Picture;
+    else if (element == u"TfrxBarCodeView" || element == u"Tfrx2DBarCodeView")
+        o.kind = ObjectKind::Barcode;
     else
         return false;
 
@@ -611,15 +657,13 @@ bool Reader::readObject(std::vector<ReportObject>& into, const FontSpec& parentF
             if (o.image.isNull())
                 m_notes.add(QStringLiteral("%1: picture passed over (%2)").arg(owner, problem));
         }
-        const QString link = a.str(QLatin1String("FileLink"));
-        if (!link.isEmpty())
-            m_notes.add(QStringLiteral("%1: picture file link %2 passed over").arg(owner, link));
-        const QString field = a.str(QLatin1String("DataField"));
-        if (!field.isEmpty())
-            m_notes.add(QStringLiteral("%1: picture from data field %2 passed over").arg(owner, field));
-        a.str(QLatin1String("DataSetName"));
+        o.fileLink = a.str(QLatin1String("FileLink")).trimmed();
+        readBinding(a, o);
         break;
     }
+    case ObjectKind::Barcode:
+        readBarcode(a, o, owner);
+        break;
     }
     a.report(m_notes, o.className, o.name);
 
