@@ -4,14 +4,18 @@
 
 #include "db/Database.h"
 #include "db/ResultSet.h"
+#include "db/Schema.h"
 #include "db/SetupRow.h"
 #include "printing/ActDocument.h"
 #include "printing/PrintSettings.h"
 #include "printing/ResultSetDataSource.h"
 #include "reports/Report.h"
 #include "reports/expression/Expression.h"
+#include "reports/layout/Barcode.h"
 #include "reports/output/ReportExport.h"
 #include "reports/output/ReportPainter.h"
+#include "reports/template/BarcodeTypes.h"
+#include "reports/template/PictureFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -85,6 +89,134 @@ void countObjects(const std::vector<Reports::ReportObject>& objects, QMap<QStrin
     for (const Reports::ReportObject& o : objects) {
         ++counts[o.className];
         collectDataSets(o.text, dataSets);
+        collectDataSets(o.expression, dataSets);
+        collectDataSets(o.fileLink, dataSets);
+        if (!o.dataSetName.isEmpty() && !o.dataField.isEmpty())
+            dataSets.insert(o.dataSetName);
+    }
+}
+
+// What a template reads from the data sets, each with the bands and objects that read it.
+class DataReferences
+{
+public:
+    void dataSet(const QString& name, const QString& user)
+    {
+        if (!name.trimmed().isEmpty())
+            m_dataSets[name.trimmed()].insert(user);
+    }
+    void field(const QString& dataSet, const QString& field, const QString& user)
+    {
+        if (!dataSet.trimmed().isEmpty() && !field.trimmed().isEmpty())
+            m_fields[{ dataSet.trimmed(), field.trimmed() }].insert(user);
+    }
+    void expression(const Reports::Expression& e, const QString& user)
+    {
+        if (e.root())
+            walk(*e.root(), user);
+    }
+    void text(const QString& text, const QString& open, const QString& close, const QString& user)
+    {
+        for (const Reports::TextPart& part : Reports::splitText(text, open, close))
+            if (part.isExpression)
+                expression(part.expression, user);
+    }
+
+    // Lines naming each data set and field that the journal does not give a template. The act's data set
+    // holds the Acts table's columns; the journal's list walks its ticked rows through a data set without
+    // fields of its own. A data set the template declares under another name counts as the one it names.
+    QStringList missing(const Reports::Template& t) const
+    {
+        QHash<QString, QSet<QString>> journal;
+        QSet<QString>& act = journal[Printing::ActDataSet.toLower()];
+        act.insert(QStringLiteral("id"));
+        for (const ColumnInfo& c : Schema::actColumns())
+            act.insert(c.name.toLower());
+        journal.insert(QStringLiteral("frxmainuserdataset"), {});
+        auto journalSet = [&](const QString& name) -> const QSet<QString>* {
+            const QString key = name.toLower();
+            if (journal.contains(key))
+                return &journal[key];
+            for (const Reports::DatasetRef& ref : t.datasets) {
+                const QString component = ref.dataSet.mid(ref.dataSet.lastIndexOf(QLatin1Char('.')) + 1).toLower();
+                if (ref.dataSetName.toLower() == key && journal.contains(component))
+                    return &journal[component];
+                if (component == key && journal.contains(ref.dataSetName.toLower()))
+                    return &journal[ref.dataSetName.toLower()];
+            }
+            return nullptr;
+        };
+        auto users = [](const QSet<QString>& names) {
+            QStringList list(names.cbegin(), names.cend());
+            list.sort(Qt::CaseInsensitive);
+            return list.join(QStringLiteral(", "));
+        };
+        QStringList lines;
+        QMap<QString, QSet<QString>> unknownSets;
+        for (auto it = m_dataSets.cbegin(); it != m_dataSets.cend(); ++it)
+            if (!journalSet(it.key()))
+                unknownSets[it.key()] += it.value();
+        for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
+            if (!journalSet(it.key().first))
+                unknownSets[it.key().first] += it.value();
+        for (auto it = unknownSets.cbegin(); it != unknownSets.cend(); ++it)
+            lines << QStringLiteral("data set %1 (%2)").arg(it.key(), users(it.value()));
+        for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
+            const QSet<QString>* fields = journalSet(it.key().first);
+            if (fields && !fields->contains(it.key().second.toLower()))
+                lines << QStringLiteral("field %1.\"%2\" (%3)").arg(it.key().first, it.key().second, users(it.value()));
+        }
+        return lines;
+    }
+
+private:
+    void walk(const Reports::ExprNode& node, const QString& user)
+    {
+        if (node.kind == Reports::ExprNode::Kind::Field)
+            field(node.name, node.field, user);
+        for (const auto& arg : node.args)
+            if (arg)
+                walk(*arg, user);
+    }
+
+    QMap<QString, QSet<QString>> m_dataSets;
+    QMap<QPair<QString, QString>, QSet<QString>> m_fields;
+};
+
+void referencesOf(const std::vector<Reports::ReportObject>& objects, DataReferences& refs)
+{
+    const QString open = QStringLiteral("["), close = QStringLiteral("]");
+    for (const Reports::ReportObject& o : objects) {
+        const QString user = o.name.isEmpty() ? o.className : o.name;
+        if (o.kind == Reports::ObjectKind::Memo && o.allowExpressions)
+            refs.text(o.text, o.exprOpen, o.exprClose, user);
+        if (o.kind == Reports::ObjectKind::Barcode) {
+            refs.text(o.text, open, close, user);
+            refs.expression(Reports::Expression::parse(o.expression), user);
+        }
+        if (o.kind == Reports::ObjectKind::Picture)
+            refs.text(o.fileLink, open, close, user);
+        if (!o.dataField.isEmpty()) {
+            refs.dataSet(o.dataSetName, user);
+            refs.field(o.dataSetName, o.dataField, user);
+        }
+    }
+}
+
+// Pictures linked to a fixed file and barcodes with a fixed value that will not be drawn, and why.
+void notDrawn(const Reports::Template& t, const std::vector<Reports::ReportObject>& objects, QStringList& lines)
+{
+    for (const Reports::ReportObject& o : objects) {
+        const QString name = o.name.isEmpty() ? o.className : o.name;
+        QString problem;
+        if (o.kind == Reports::ObjectKind::Picture && o.dataField.isEmpty() && !o.fileLink.isEmpty()
+            && !o.fileLink.contains(QLatin1Char('[')))
+            Reports::readPictureFile(t.folder, o.fileLink, &problem);
+        if (o.kind == Reports::ObjectKind::Barcode && Reports::barcodeType(o.barType) && o.dataField.isEmpty()
+            && o.expression.trimmed().isEmpty() && !o.text.contains(QLatin1Char('[')) && !o.text.trimmed().isEmpty())
+            Reports::encodeBarcode(o, o.text, o.geometry.size(), &problem);
+        if (!problem.isEmpty())
+            lines << QStringLiteral("%1: %2").arg(name, problem);
     }
 }
 
@@ -240,7 +372,22 @@ void check(const QString& path, QTextStream& out)
     if (!t.version.isEmpty())
         out << "Version " << t.version << '\n';
     QSet<QString> dataSets;
+    DataReferences refs;
+    QStringList unusable;
+    for (const Reports::Variable& v : t.variables)
+        if (v.hasValue)
+            refs.expression(Reports::Expression::parse(v.value), v.name);
     for (const Reports::Page& page : t.pages) {
+        refs.dataSet(page.dataSetName, page.name);
+        referencesOf(page.objects, refs);
+        notDrawn(t, page.objects, unusable);
+        for (const Reports::Band& band : page.bands) {
+            refs.dataSet(band.dataSetName, band.name);
+            if (!band.condition.trimmed().isEmpty())
+                refs.expression(Reports::Expression::parse(band.condition), band.name);
+            referencesOf(band.objects, refs);
+            notDrawn(t, band.objects, unusable);
+        }
         out << "Page " << page.name << ": " << mm(page.paperWidth) << " x " << mm(page.paperHeight) << " mm "
             << (page.landscape ? "landscape" : "portrait") << ", margins left " << mm(page.leftMargin) << ", right "
             << mm(page.rightMargin) << ", top " << mm(page.topMargin) << ", bottom " << mm(page.bottomMargin) << " mm"
@@ -290,6 +437,20 @@ void check(const QString& path, QTextStream& out)
     referenced.sort(Qt::CaseInsensitive);
     out << "Data sets referenced: "
         << (referenced.isEmpty() ? QStringLiteral("none") : referenced.join(QStringLiteral(", "))) << '\n';
+
+    const QStringList missing = refs.missing(t);
+    if (missing.isEmpty()) {
+        out << "Not in the journal: nothing\n";
+    } else {
+        out << "Not in the journal:\n";
+        for (const QString& line : missing)
+            out << "  " << line << '\n';
+    }
+    if (!unusable.isEmpty()) {
+        out << "Not drawn:\n";
+        for (const QString& line : unusable)
+            out << "  " << line << '\n';
+    }
 
     const QStringList notes = report.notes();
     if (notes.isEmpty()) {

@@ -97,6 +97,7 @@ private slots:
     void checkShippedTemplates();
     void checkRefusesBrokenFiles_data();
     void checkRefusesBrokenFiles();
+    void checkNamesWhatTheJournalLacksAndWhatIsNotDrawn();
 
 private:
     Run admin(const QStringList& args) { return runProgram(m_tool, args); }
@@ -478,6 +479,7 @@ void TestAdminReport::checkShippedTemplates_data()
                                          QStringLiteral("TfrxMemoView"),
                                          QStringLiteral("Variables: SetupName, SetupAddress, SetupLicense"),
                                          QStringLiteral("Data sets referenced: frxMainDBDataset\n"),
+                                         QStringLiteral("Not in the journal: nothing\n"),
                                          QStringLiteral("Passed over: nothing") };
     QTest::newRow("journal") << QStringLiteral("Jurnal.frx")
                              << QStringList{ QStringLiteral("297 x 210 mm landscape"),
@@ -489,6 +491,7 @@ void TestAdminReport::checkShippedTemplates_data()
                                              QStringLiteral("Variables: none"),
                                              QStringLiteral(
                                                  "Data sets referenced: frxMainDBDataset, frxMainUserDataSet"),
+                                             QStringLiteral("Not in the journal: nothing\n"),
                                              QStringLiteral("Passed over: nothing") };
 }
 
@@ -530,6 +533,71 @@ void TestAdminReport::checkRefusesBrokenFiles()
 
     const Run missing = admin({ QStringLiteral("report"), QStringLiteral("check"), path(QStringLiteral("none.fr3")) });
     QCOMPARE(missing.exitCode, 1);
+}
+
+// A template brought from another program: what it reads that the journal does not have, and the pictures and
+// barcodes with fixed contents that cannot be drawn, each named with the objects concerned.
+void TestAdminReport::checkNamesWhatTheJournalLacksAndWhatIsNotDrawn()
+{
+    const QByteArray form
+        = "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"6.9\">"
+          "<Datasets><item DataSet=\"frxMainDBDataset\" DataSetName=\"Act\"/></Datasets>"
+          "<TfrxReportPage Name=\"Page1\">"
+          "<TfrxReportTitle Name=\"Title\" Top=\"10\" Height=\"300\">"
+          "<TfrxMemoView Name=\"Known\" Width=\"200\" Height=\"20\" "
+          "Text=\"[frxMainDBDataset.&#34;Patient&#34;] [&#60;frxMainDBDataset.&#34;number&#34;&#62; + 1] "
+          "[Act.&#34;Result&#34;]\"/>"
+          "<TfrxMemoView Name=\"Photo\" Top=\"20\" Width=\"200\" Height=\"20\" "
+          "Text=\"[IIF(&#60;frxMainDBDataset.&#34;Photo&#34;&#62; = '', '-', '+')]\"/>"
+          "<TfrxMemoView Name=\"Sign\" Top=\"40\" Width=\"200\" Height=\"20\" Text=\"[Act.&#34;Signature&#34;]\"/>"
+          "<Tfrx2DBarCodeView Name=\"QR\" Top=\"60\" Width=\"80\" Height=\"80\" BarType=\"bcCodeQR\" "
+          "DataSetName=\"frxMainDBDataset\" DataField=\"Barcode\"/>"
+          "<TfrxPictureView Name=\"Stamp\" Top=\"150\" Width=\"40\" Height=\"40\" FileLink=\"stamp.png\"/>"
+          "<TfrxPictureView Name=\"Outside\" Top=\"150\" Left=\"50\" Width=\"40\" Height=\"40\" "
+          "FileLink=\"..\\logo.png\"/>"
+          "<TfrxPictureView Name=\"Web\" Top=\"150\" Left=\"100\" Width=\"40\" Height=\"40\" "
+          "FileLink=\"https://example.org/logo.png\"/>"
+          "<TfrxBarCodeView Name=\"Code\" Top=\"200\" Width=\"200\" Height=\"60\" BarType=\"bcCodeEAN13\" "
+          "Text=\"ABC\"/>"
+          "<TfrxBarCodeView Name=\"Good\" Top=\"200\" Left=\"220\" Width=\"200\" Height=\"60\" "
+          "BarType=\"bcCode128\" Text=\"A-15\"/>"
+          "</TfrxReportTitle>"
+          "<TfrxGroupHeader Name=\"Group1\" Top=\"340\" Height=\"20\" Condition=\"Orders.&#34;Client&#34;\"/>"
+          "<TfrxMasterData Name=\"MasterData1\" Top=\"380\" Height=\"20\" DataSetName=\"Orders\">"
+          "<TfrxMemoView Name=\"OrderSum\" Width=\"200\" Height=\"20\" Text=\"[Orders.&#34;Sum&#34;]\"/>"
+          "</TfrxMasterData></TfrxReportPage></TfrxReport>";
+    const QString file = path(QStringLiteral("forms/brought.fr3"));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("forms"))));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(form);
+    f.close();
+    // A picture beside the forms' folder is still outside it.
+    QFile logo(path(QStringLiteral("logo.png")));
+    QVERIFY(logo.open(QIODevice::WriteOnly));
+    logo.write(QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=="));
+    logo.close();
+
+    const Run r = admin({ QStringLiteral("report"), QStringLiteral("check"), file });
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(
+        missingInOrder(r.out,
+                       { QStringLiteral("Not in the journal:\n"),
+                         QStringLiteral("  data set Orders (Group1, MasterData1, OrderSum)\n"),
+                         QStringLiteral("  field Act.\"Signature\" (Sign)\n"),
+                         QStringLiteral("  field frxMainDBDataset.\"Barcode\" (QR)\n"),
+                         QStringLiteral("  field frxMainDBDataset.\"Photo\" (Photo)\n"), QStringLiteral("Not drawn:\n"),
+                         QStringLiteral("  Stamp: picture file stamp.png is not found beside the template\n"),
+                         QStringLiteral("  Outside: picture file ..\\logo.png is outside the template's folder\n"),
+                         QStringLiteral("  Web: picture https://example.org/logo.png is a URL"),
+                         QStringLiteral("  Code: bcCodeEAN13 takes digits only\n"), QStringLiteral("Passed over:") }),
+        -1);
+    // What the journal has and what can be drawn is not listed.
+    const QString listed
+        = r.out.section(QStringLiteral("Not in the journal:"), 1).section(QStringLiteral("Passed over:"), 0, 0);
+    for (const char* known : { "Known", "Result", "Patient", "Good", "A-15" })
+        QVERIFY2(!listed.contains(QLatin1String(known)), qPrintable(r.out));
 }
 
 QTEST_MAIN(TestAdminReport)
