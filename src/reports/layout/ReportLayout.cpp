@@ -185,7 +185,7 @@ public:
             }
             auto it = m_variableCache.find(key);
             if (it == m_variableCache.end())
-                it = m_variableCache.insert(key, Expression::parse(m_in.variables.value(key)));
+                it = m_variableCache.insert(key, Expression::parseValue(m_in.variables.value(key)));
             if (it->text().trimmed().isEmpty()) {
                 *out = Value();
                 return true;
