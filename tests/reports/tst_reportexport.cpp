@@ -303,6 +303,39 @@ private slots:
         QVERIFY(pages[1].contains(QStringLiteral("Подпись врача")));
     }
 
+    // A memo one line high holding three lines' worth of text: the RTF holds the lines the printed sheet
+    // shows at least in part, whole, and none that the sheet cuts off; the memo below follows it.
+    void rtfHoldsWhatTheSheetShowsOfACutText()
+    {
+        const QByteArray x = "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"4.15\">"
+                             "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"20\" "
+                             "RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\">"
+                             "<TfrxReportTitle Name=\"Title\" Top=\"0\" Height=\"100\">"
+            + memo("Tight", 0, 20, 200, 20,
+                   "Жалобы: головная боль, тошнота и слабость после бессонной ночи на дежурстве")
+            + memo("Below", 0, 40, 200, 20, "Пульс 80") + "</TfrxReportTitle></TfrxReportPage></TfrxReport>";
+        Report report;
+        QVERIFY2(report.loadFromData(x), qPrintable(report.errorString()));
+        const PreparedReport prepared = report.prepare();
+        QStringList shown;
+        for (const PreparedItem& item : prepared.pages.at(0).items)
+            if (item.kind == PreparedItem::Kind::Text && item.objectName == QLatin1String("Tight"))
+                shown << item.text;
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2(!shown.join(QLatin1Char(' ')).contains(QStringLiteral("дежурстве")),
+                 qPrintable(shown.join(QLatin1Char('|'))));
+
+        if (!ExportReaders::hasLibreOffice())
+            QSKIP("LibreOffice is not installed (scripts/install-deps.sh installs it)");
+        QTemporaryDir dir;
+        const QString rtf = dir.filePath(QStringLiteral("cut.rtf"));
+        QString error;
+        QVERIFY2(exportReport(ExportFormat::Rtf, prepared, rtf, &error), qPrintable(error));
+        const QString text = collapse(ExportReaders::textsByLibreOffice({ rtf }).value(0));
+        VERIFY_IN_ORDER(text, shown + QStringList{ QStringLiteral("Пульс 80") });
+        QVERIFY2(!text.contains(QStringLiteral("дежурстве")), qPrintable(text));
+    }
+
     void htmlPagesOneUnderAnother()
     {
         Rows rows(formRows());
