@@ -24,13 +24,57 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScopeGuard>
+#include <QValidator>
 
 namespace {
+
+// The organisation's one-line fields: a line break pasted or typed into them becomes one blank, so that a
+// licence copied from a letter in two lines is stored, and printed, as one line. A text already stored with a
+// line break is loaded past it (storedText()) and keeps its lines until it is edited.
+class OneLineValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& pos) const override
+    {
+        QString line;
+        line.reserve(input.size());
+        int cursor = pos;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            const char16_t c = input[i].unicode();
+            if (c == u'\r' && i + 1 < input.size() && input[i + 1] == QLatin1Char('\n')) {
+                if (i + 1 < pos)
+                    --cursor; // CR LF is one break: one blank for the two
+                ++i;
+                line += QLatin1Char(' ');
+            } else if (c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x0085 || c == 0x2028
+                       || c == 0x2029) {
+                line += QLatin1Char(' ');
+            } else {
+                line += input[i];
+            }
+        }
+        input = line;
+        pos = cursor;
+        return Acceptable;
+    }
+};
+
+// Puts a stored text into a one-line field as it is.
+void storedText(QLineEdit* edit, const QString& text)
+{
+    const QValidator* validator = edit->validator();
+    edit->setValidator(nullptr);
+    edit->setText(text);
+    edit->setValidator(validator);
+}
 
 const QString SetupCaption = QStringLiteral("Настройки");
 // Opens the box of a database error that kept the settings from being stored.
@@ -172,6 +216,8 @@ TSetupForm::TSetupForm(AppContext& ctx, QWidget* parent, const Printers* printer
 
     m_ui->ActNumberEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_ui->ActNumberEdit));
+    for (QLineEdit* edit : { m_ui->NameEdit, m_ui->PlaceEdit, m_ui->AddressEdit, m_ui->LicenseEdit })
+        edit->setValidator(new OneLineValidator(edit));
     m_ui->ReportViewSpeedButton->setIcon(previewIcon());
     m_ui->NewMedicSpeedButton->setIcon(addIcon());
     m_ui->DeleteMedicSpeedButton->setIcon(deleteIcon());
@@ -474,10 +520,10 @@ void TSetupForm::LoadSetup()
     FillReportNames();
     m_ui->ActNumberEdit->setText(stored.actNumber ? QString::number(*stored.actNumber) : QString());
     m_loadedActNumber = m_ui->ActNumberEdit->text().trimmed();
-    m_ui->NameEdit->setText(stored.name);
-    m_ui->PlaceEdit->setText(stored.place);
-    m_ui->AddressEdit->setText(stored.address);
-    m_ui->LicenseEdit->setText(stored.license);
+    storedText(m_ui->NameEdit, stored.name);
+    storedText(m_ui->PlaceEdit, stored.place);
+    storedText(m_ui->AddressEdit, stored.address);
+    storedText(m_ui->LicenseEdit, stored.license);
     selectIndex(m_ui->AfterSaveComboBox, stored.afterSave);
     m_ui->AutoFloatComboBox->setCurrentIndex(
         std::max(0, comboIndexOf(m_ui->AutoFloatComboBox, QString::number(stored.autoFloatTime))));

@@ -16,6 +16,7 @@
 #include "platform/Shell.h"
 #include "platform/gui/SystemPrinters.h"
 #include "printing/ActReports.h"
+#include "reports/output/ReportExport.h"
 #include "reports/view/PreviewWindow.h"
 
 #include <QAction>
@@ -33,6 +34,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
 using namespace Printing;
@@ -323,20 +325,58 @@ private slots:
         QCOMPARE(j.reports->printSettings().printerName, QStringLiteral("Kyocera"));
     }
 
-    void licenceWithALineBreakIsHandedOverAsItIs()
+    // A licence stored in two lines, on the program's own act form: a text that reads as an expression is one,
+    // any other prints as it stands, line by line, in the laid-out page and in the PDF made from it.
+    void licenceWithALineBreak_data()
     {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("printed"); // the licence memo's lines
+        QTest::newRow("expression of the form's own")
+            << QStringLiteral("'ЛО-1'\n+ ' от 2020'") << QStringList{ QStringLiteral("Лицензия: ЛО-1 от 2020") };
+        const QStringList twoLines{ QStringLiteral("Лицензия: ЛО-62-01-002345"), QStringLiteral("от 01.02.2020") };
+        QTest::newRow("plain text in two lines") << QStringLiteral("ЛО-62-01-002345\nот 01.02.2020") << twoLines;
+        QTest::newRow("plain text, CR LF") << QStringLiteral("ЛО-62-01-002345\r\nот 01.02.2020") << twoLines;
+    }
+    void licenceWithALineBreak()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, printed);
         Journal j;
-        j.data.fillOrganisation(QStringLiteral("ГБУЗ"), QStringLiteral("Энск"), QStringLiteral("Энск"),
-                                QStringLiteral("'ЛО-1'\n+ ' от 2020'"));
+        QFile::remove(QDir(j.program.path()).filePath(QStringLiteral("Акт.fr3")));
+        QVERIFY(QFile::copy(qEnvironmentVariable("ZELKAVO_TEMPLATES") + QStringLiteral("/Акт.fr3"),
+                            QDir(j.program.path()).filePath(QStringLiteral("Акт.fr3"))));
+        j.data.fillOrganisation(QStringLiteral("ГБУЗ"), QStringLiteral("Энск"), QStringLiteral("Энск"), stored);
         TMainForm& form = j.make();
         QStringList licence;
+        QStringList everything;
+        QStringList errors;
+        const QString pdf = QDir(j.program.path()).filePath(QStringLiteral("Акт 15.pdf"));
+        QString exportError;
+        bool exported = false;
         const auto watch = watchModal<PreviewWindow>([&](PreviewWindow* w) {
             w->reject(); // closes once this answer returns, whatever it finds
-            licence = j.texts(w->report(), QStringLiteral("Lic"));
+            licence = j.texts(w->report(), QStringLiteral("OrgLicense"));
+            for (const PreparedPage& page : w->report().pages)
+                for (const PreparedItem& item : page.items)
+                    everything << item.text;
+            errors = w->report().errors;
+            exported = exportReport(ExportFormat::Pdf, w->report(), pdf, &exportError);
         });
         form.NPreviewClick();
-        // Unquoted, the text is an expression of the form's own.
-        QCOMPARE(licence.join(QLatin1Char('|')), QStringLiteral("ЛО-1 от 2020"));
+        QCOMPARE(licence, printed);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+        QVERIFY(!everything.join(QLatin1Char('\n')).contains(QLatin1String("{ERROR")));
+
+        QVERIFY2(exported, qPrintable(exportError));
+        if (!ExportReaders::hasPoppler())
+            QSKIP("poppler-utils are not installed (scripts/install-deps.sh installs them)");
+        // Each of the memo's lines begins a line of the sheet (the form's other column lies beside it).
+        const QStringList lines = ExportReaders::pdfText(pdf).split(QLatin1Char('\n'));
+        for (const QString& line : printed)
+            QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                                 [&](const QString& l) { return l.simplified().startsWith(line); }),
+                     qPrintable(line + QStringLiteral(" is not a line of:\n") + lines.join(QLatin1Char('\n'))));
+        QVERIFY(!lines.join(QLatin1Char('\n')).contains(QLatin1String("ERROR")));
     }
 
     void exportToTheChosenFolder_data()

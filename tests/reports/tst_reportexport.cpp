@@ -237,6 +237,105 @@ private slots:
         QVERIFY(rtf.contains("\\trowd"));
     }
 
+    // A two-sheet act as RTF, which has no sheets: LibreOffice lays it out on as many pages as the act has
+    // sheets, with the sheet header once at the top when it prints on the first sheet, and with no sheet
+    // footer ("Лист 1 из 2") anywhere in the text.
+    void rtfWithoutRunningHeadersAndFooters_data()
+    {
+        QTest::addColumn<bool>("headerOnFirstSheet");
+        QTest::newRow("header from the second sheet on") << false;
+        QTest::newRow("header on every sheet") << true;
+    }
+    void rtfWithoutRunningHeadersAndFooters()
+    {
+        QFETCH(bool, headerOnFirstSheet);
+        QByteArray x = "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"4.15\">"
+                       "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"20\" "
+                       "RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\">";
+        x += "<TfrxPageHeader Name=\"Continued\" Top=\"0\" Height=\"24\" PrintOnFirstPage=\""
+            + QByteArray(headerOnFirstSheet ? "True" : "False") + "\">";
+        x += memo("ContinuedText", 0, 0, 680, 20, "Продолжение акта № 15");
+        x += "</TfrxPageHeader><TfrxReportTitle Name=\"Title\" Top=\"40\" Height=\"30\">";
+        x += memo("Heading", 0, 0, 680, 24, "АКТ № 15", "HAlign=\"haCenter\"");
+        x += "</TfrxReportTitle><TfrxMasterData Name=\"Data\" Top=\"90\" Height=\"20\" DataSetName=\"Rows\">";
+        x += memo("Item", 0, 0, 680, 20, "[Rows.&quot;Name&quot;]");
+        x += "</TfrxMasterData><TfrxReportSummary Name=\"Summary\" Top=\"130\" Height=\"20\">";
+        x += memo("Signature", 0, 0, 680, 20, "Подпись врача");
+        x += "</TfrxReportSummary><TfrxPageFooter Name=\"Footer\" Top=\"170\" Height=\"24\">";
+        x += memo("PageNumber", 480, 2, 200, 20, "Лист [Page#] из [TotalPages#]", "HAlign=\"haRight\"");
+        x += "</TfrxPageFooter></TfrxReportPage></TfrxReport>";
+        QList<QVariantMap> list;
+        QStringList items;
+        for (int i = 1; i <= 60; ++i) {
+            items << QStringLiteral("Пункт %1.").arg(i);
+            list << QVariantMap{ { QStringLiteral("Name"), items.back() } };
+        }
+        Rows rows(list);
+        Report report;
+        QVERIFY2(report.loadFromData(x), qPrintable(report.errorString()));
+        report.addDataSource(&rows);
+        const PreparedReport prepared = report.prepare();
+        QCOMPARE(int(prepared.pages.size()), 2);
+
+        if (!ExportReaders::hasLibreOffice() || !ExportReaders::hasPoppler())
+            QSKIP("LibreOffice or poppler-utils are not installed (scripts/install-deps.sh installs them)");
+        QTemporaryDir dir;
+        const QString rtf = dir.filePath(QStringLiteral("Акт 15.rtf"));
+        QString error;
+        QVERIFY2(exportReport(ExportFormat::Rtf, prepared, rtf, &error), qPrintable(error));
+        const QString pdf = ExportReaders::pdfByLibreOffice(rtf, dir.path());
+        QVERIFY2(!pdf.isEmpty(), "LibreOffice did not convert the RTF file");
+        QCOMPARE(ExportReaders::pdfPageCount(pdf), 2);
+        QStringList pages;
+        for (int page = 1; page <= 2; ++page)
+            pages << ExportReaders::run(QStringLiteral("pdftotext"),
+                                        { QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                          QString::number(page), pdf, QStringLiteral("-") });
+        const QString all = pages.join(QLatin1Char('\n'));
+        QVERIFY2(!all.contains(QStringLiteral("Лист")), qPrintable(all));
+        QCOMPARE(all.count(QStringLiteral("Продолжение акта")), headerOnFirstSheet ? 1 : 0);
+        // The title prints above the sheet header (TitleBeforeHeader), as on the printed sheet.
+        QStringList top{ QStringLiteral("АКТ № 15"), items.front() };
+        if (headerOnFirstSheet)
+            top.insert(1, QStringLiteral("Продолжение акта № 15"));
+        VERIFY_IN_ORDER(pages[0].simplified(), top);
+        VERIFY_IN_ORDER(all.simplified(), items + QStringList{ QStringLiteral("Подпись врача") });
+        QVERIFY(pages[1].contains(QStringLiteral("Подпись врача")));
+    }
+
+    // A memo one line high holding three lines' worth of text: the RTF holds the lines the printed sheet
+    // shows at least in part, whole, and none that the sheet cuts off; the memo below follows it.
+    void rtfHoldsWhatTheSheetShowsOfACutText()
+    {
+        const QByteArray x = "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"4.15\">"
+                             "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"20\" "
+                             "RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\">"
+                             "<TfrxReportTitle Name=\"Title\" Top=\"0\" Height=\"100\">"
+            + memo("Tight", 0, 20, 200, 20,
+                   "Жалобы: головная боль, тошнота и слабость после бессонной ночи на дежурстве")
+            + memo("Below", 0, 40, 200, 20, "Пульс 80") + "</TfrxReportTitle></TfrxReportPage></TfrxReport>";
+        Report report;
+        QVERIFY2(report.loadFromData(x), qPrintable(report.errorString()));
+        const PreparedReport prepared = report.prepare();
+        QStringList shown;
+        for (const PreparedItem& item : prepared.pages.at(0).items)
+            if (item.kind == PreparedItem::Kind::Text && item.objectName == QLatin1String("Tight"))
+                shown << item.text;
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2(!shown.join(QLatin1Char(' ')).contains(QStringLiteral("дежурстве")),
+                 qPrintable(shown.join(QLatin1Char('|'))));
+
+        if (!ExportReaders::hasLibreOffice())
+            QSKIP("LibreOffice is not installed (scripts/install-deps.sh installs it)");
+        QTemporaryDir dir;
+        const QString rtf = dir.filePath(QStringLiteral("cut.rtf"));
+        QString error;
+        QVERIFY2(exportReport(ExportFormat::Rtf, prepared, rtf, &error), qPrintable(error));
+        const QString text = collapse(ExportReaders::textsByLibreOffice({ rtf }).value(0));
+        VERIFY_IN_ORDER(text, shown + QStringList{ QStringLiteral("Пульс 80") });
+        QVERIFY2(!text.contains(QStringLiteral("дежурстве")), qPrintable(text));
+    }
+
     void htmlPagesOneUnderAnother()
     {
         Rows rows(formRows());

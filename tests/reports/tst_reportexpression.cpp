@@ -42,7 +42,7 @@ public:
             return true;
         }
         if (variables.contains(key)) {
-            *out = Expression::parse(variables.value(key)).evaluate(*this);
+            *out = Expression::parseValue(variables.value(key)).evaluate(*this);
             return true;
         }
         return false;
@@ -97,10 +97,15 @@ void TestReportExpression::initTestCase()
     m_ctx.system = { { QStringLiteral("page#"), Value(2) },
                      { QStringLiteral("totalpages#"), Value(5) },
                      { QStringLiteral("line#"), Value(3) } };
-    m_ctx.variables = { { QStringLiteral("setupname"), QuoteReportValue(QStringLiteral("ООО \"Здоровье\" O'Neil")) },
-                        { QStringLiteral("copies"), QStringLiteral("1 + 1") },
-                        { QStringLiteral("org"), QStringLiteral("<SetupName>") },
-                        { QStringLiteral("имя организации"), QStringLiteral("'ЦРБ'") } };
+    m_ctx.variables
+        = { { QStringLiteral("setupname"), QuoteReportValue(QStringLiteral("ООО \"Здоровье\" O'Neil")) },
+            { QStringLiteral("copies"), QStringLiteral("1 + 1") },
+            { QStringLiteral("org"), QStringLiteral("<SetupName>") },
+            { QStringLiteral("имя организации"), QStringLiteral("'ЦРБ'") },
+            { QStringLiteral("setuplicense"), QuoteReportValue(QStringLiteral("ЛО-62-01-002345\nот 01.02.2020")) },
+            { QStringLiteral("windowslicense"), QuoteReportValue(QStringLiteral("ЛО-62\r\nот 2020 [1]")) },
+            { QStringLiteral("licenseexpression"), QStringLiteral("'ЛО-1'\n+ ' от 2020'") },
+            { QStringLiteral("brokenvalue"), QStringLiteral("'ЛО-1' +") } };
 }
 
 void TestReportExpression::memoTexts_data()
@@ -120,6 +125,12 @@ void TestReportExpression::memoTexts_data()
     row("variable through another", "[Org]", QStringLiteral("ООО \"Здоровье\" O'Neil"));
     row("variable expression", "[<Copies> * 10]", QStringLiteral("20"));
     row("variable name with a blank", "[Имя организации] / [<Имя организации>]", QStringLiteral("ЦРБ / ЦРБ"));
+    // A value in lines that reads as no expression is the text itself; one that reads as one is evaluated.
+    row("variable in two lines", "Лицензия: [SetupLicense].",
+        QStringLiteral("Лицензия: ЛО-62-01-002345\nот 01.02.2020."));
+    row("variable in two lines, CR LF", "[<WindowsLicense>]", QStringLiteral("ЛО-62\r\nот 2020 [1]"));
+    row("variable in two lines inside an expression", "[Length(SetupLicense)]", QStringLiteral("29"));
+    row("expression in two lines", "[LicenseExpression]", QStringLiteral("ЛО-1 от 2020"));
     row("page numbers", "Страница [Page#] из [TotalPages#]", QStringLiteral("Страница 2 из 5"));
     row("date and time", "[Date] [Time]", QStringLiteral("12.03.2024 14:30:05"));
     row("text apostrophes outside", "O'Neil [frxMainDBDataset.\"Number\"]", QStringLiteral("O'Neil 15"));
@@ -179,6 +190,8 @@ void TestReportExpression::memoTexts_data()
     row("unknown field", "[frxMainDBDataset.\"Nope\"]",
         QStringLiteral("{ERROR: unknown field frxMainDBDataset.\"Nope\"}"));
     row("syntax error", "a[1 +]b", QStringLiteral("a{ERROR: expression ends too early in [1 +]}b"));
+    row("variable in one line that reads as no expression", "[BrokenValue]",
+        QStringLiteral("{ERROR: expression ends too early in ['ЛО-1' +]}"));
     row("division by zero", "[1 / 0]", QStringLiteral("{ERROR: division by zero}"));
     row("wrong argument count", "[Trim('a', 'b')]", QStringLiteral("{ERROR: Trim takes 1 argument(s), 2 given}"));
     row("text is not a number", "[FormatFloat('0', 'abc')]",
@@ -268,11 +281,10 @@ void TestReportExpression::quoteReportValue()
     QFETCH(QString, text);
     QFETCH(QString, quoted);
     QCOMPARE(QuoteReportValue(text), quoted);
-    if (!text.contains(QLatin1Char('\n'))) {
-        // The engine evaluates a variable's value: a quoted value gives back exactly the text.
-        const Value v = Expression::parse(quoted).evaluate(m_ctx);
-        QCOMPARE(v.toText(), text);
-    }
+    // The engine evaluates a variable's value: a quoted value, and a text in lines that reads as no
+    // expression, give back exactly the text.
+    const Value v = Expression::parseValue(quoted).evaluate(m_ctx);
+    QCOMPARE(v.toText(), text);
 }
 
 QTEST_GUILESS_MAIN(TestReportExpression)

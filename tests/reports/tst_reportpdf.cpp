@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QMap>
 #include <QPainter>
+#include <QPicture>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -141,6 +142,8 @@ private slots:
     void actPdfReadsBackWithItsFontsAndTitle();
     void journalPdfOnLandscapeSheets();
     void samePaintingOnARasterPage();
+    void textCutToItsMemo_data();
+    void textCutToItsMemo();
 
 private:
     PreparedReport act();
@@ -254,6 +257,117 @@ void TestReportPdf::samePaintingOnARasterPage()
     QCOMPARE(at(origin.x() + 20, origin.y() + 150), QColor(Qt::black));
     QCOMPARE(at(origin.x() + 80, origin.y() + 150), QColor(Qt::red));
     QCOMPARE(at(origin.x() + 20, origin.y() + 250), QColor(Qt::white));
+}
+
+// A memo one line high holding three lines' worth of text, in red, with a black memo right below it: where
+// the memo keeps its box, its text is cut at the box's edge on the page (painted for preview and print,
+// and in the PDF read back by poppler); where it stretches, its lines push the memo below down.
+void TestReportPdf::textCutToItsMemo_data()
+{
+    QTest::addColumn<QByteArray>("bandAttributes");
+    QTest::addColumn<QByteArray>("memoAttributes");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("fixed memo") << QByteArray() << QByteArray() << true;
+    QTest::newRow("fixed memo in a stretching band") << QByteArray("Stretched=\"True\"") << QByteArray() << true;
+    QTest::newRow("centred") << QByteArray() << QByteArray("VAlign=\"vaCenter\"") << true;
+    QTest::newRow("at the bottom") << QByteArray("Stretched=\"True\"") << QByteArray("VAlign=\"vaBottom\"") << true;
+    QTest::newRow("stretching memo in a fixed band")
+        << QByteArray() << QByteArray("StretchMode=\"smActualHeight\"") << true;
+    QTest::newRow("stretching memo") << QByteArray("Stretched=\"True\"") << QByteArray("StretchMode=\"smActualHeight\"")
+                                     << false;
+}
+
+void TestReportPdf::textCutToItsMemo()
+{
+    QFETCH(QByteArray, bandAttributes);
+    QFETCH(QByteArray, memoAttributes);
+    QFETCH(bool, cut);
+    const QByteArray xml
+        = "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"4.15\">"
+          "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"20\" RightMargin=\"10\" "
+          "TopMargin=\"10\" BottomMargin=\"10\"><TfrxReportTitle Name=\"Title\" Top=\"20\" Height=\"100\" "
+        + bandAttributes
+        + "><TfrxMemoView Name=\"Tight\" Left=\"0\" Top=\"20\" Width=\"200\" Height=\"20\" Font.Name=\"Arial\" "
+          "Font.Height=\"-13\" Font.Color=\"255\" "
+        + memoAttributes
+        + " Text=\"Жалобы: головная боль, тошнота и слабость после бессонной ночи на дежурстве\"/>"
+          "<TfrxMemoView Name=\"Below\" Left=\"0\" Top=\"40\" Width=\"200\" Height=\"20\" Font.Name=\"Arial\" "
+          "Font.Height=\"-13\" Text=\"Пульс 80\"/></TfrxReportTitle></TfrxReportPage></TfrxReport>";
+    Report report;
+    QVERIFY2(report.loadFromData(xml), qPrintable(report.errorString()));
+    const PreparedReport r = report.prepare();
+    QCOMPARE(int(r.pages.size()), 1);
+    // The text needs three lines: the layout keeps them all, the painting decides what is seen.
+    const QRectF box(20 * PixelsPerMm, 10 * PixelsPerMm + 20, 200, 20);
+
+    // Red ink of the memo below the box's bottom edge, and black ink of the memo below, in report pixels.
+    struct Ink
+    {
+        qreal redBottom = -1;
+        qreal blackTop = -1;
+    };
+    auto inkOf = [&](const QImage& image, qreal scale) {
+        Ink ink;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = int(box.left() * scale); x < int(box.right() * scale); ++x) {
+                const QColor c(image.pixel(x, y));
+                if (c.red() > 160 && c.green() < 120 && c.blue() < 120)
+                    ink.redBottom = (y + 1) / scale;
+                else if (c.red() < 100 && c.green() < 100 && c.blue() < 100 && ink.blackTop < 0)
+                    ink.blackTop = y / scale;
+            }
+        return ink;
+    };
+    auto check = [&](const Ink& ink, const char* where) {
+        QVERIFY2(ink.redBottom > box.top(), where);
+        QVERIFY2(ink.blackTop > box.top(), where);
+        if (cut) {
+            QVERIFY2(ink.redBottom <= box.bottom() + 1,
+                     qPrintable(QStringLiteral("%1: the memo's text reaches %2, its box ends at %3")
+                                    .arg(QLatin1String(where))
+                                    .arg(ink.redBottom)
+                                    .arg(box.bottom())));
+            QVERIFY2(ink.blackTop >= box.bottom(), where);
+        } else {
+            // All three lines are seen, and the memo below has moved down under them.
+            QVERIFY2(
+                ink.redBottom > box.bottom() + 20,
+                qPrintable(
+                    QStringLiteral("%1: the memo's text ends at %2").arg(QLatin1String(where)).arg(ink.redBottom)));
+            QVERIFY2(ink.blackTop > ink.redBottom - 1, where);
+        }
+    };
+
+    const qreal scale = 2;
+    QImage painted((r.pages[0].size() * scale).toSize(), QImage::Format_RGB32);
+    painted.fill(Qt::white);
+    QPainter painter(&painted);
+    paintPage(painter, r.pages[0], scale);
+    painter.end();
+    check(inkOf(painted, scale), "painted");
+
+    // The print preview records each page as a picture and plays it back on the screen.
+    QPicture recorded;
+    painter.begin(&recorded);
+    paintPage(painter, r.pages[0], scale);
+    painter.end();
+    QImage previewed((r.pages[0].size() * scale).toSize(), QImage::Format_RGB32);
+    previewed.fill(Qt::white);
+    painter.begin(&previewed);
+    painter.drawPicture(0, 0, recorded);
+    painter.end();
+    check(inkOf(previewed, scale), "previewed");
+
+    const QString pdf = m_dir.filePath(QStringLiteral("cut-%1.pdf").arg(QLatin1String(QTest::currentDataTag())));
+    QString error;
+    QVERIFY2(exportPdf(r, pdf, &error), qPrintable(error));
+    const QString prefix = m_dir.filePath(QStringLiteral("cut-%1").arg(QLatin1String(QTest::currentDataTag())));
+    run(QStringLiteral("pdftoppm"),
+        { QStringLiteral("-r"), QStringLiteral("192"), QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
+          prefix });
+    const QImage rasterised(prefix + QStringLiteral(".png"));
+    QVERIFY2(!rasterised.isNull(), "pdftoppm did not rasterise the PDF");
+    check(inkOf(rasterised.convertToFormat(QImage::Format_RGB32), 2), "PDF");
 }
 
 QTEST_MAIN(TestReportPdf)

@@ -16,8 +16,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -116,6 +118,8 @@ private slots:
     void saveStoresTheWindow();
     void blankActNumberKeepsTheStoredOne();
     void emptySetupTableGetsItsRow();
+    void organisationFieldsTakeOneLine_data();
+    void organisationFieldsTakeOneLine();
     void outOfRangeValuesLoadAndStore_data();
     void outOfRangeValuesLoadAndStore();
     void reportNamesFromTheProgramFolder();
@@ -394,6 +398,63 @@ void TestSetupForm::emptySetupTableGetsItsRow()
     QCOMPARE(f.setupValue(QStringLiteral("Name")).toString(), QStringLiteral("ГБУЗ"));
     QCOMPARE(f.setupValue(QStringLiteral("Copies")).toInt(), 1);
     QVERIFY(f.setupValue(QStringLiteral("ActNumber")).isNull());
+}
+
+// A text pasted in lines into an organisation field is stored as one line, each line break a blank (the
+// cursor staying after what was pasted); a text stored earlier with a line break loads as it is and is
+// stored again unchanged while nobody edits it.
+void TestSetupForm::organisationFieldsTakeOneLine_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("stored");
+    const QString lf = S("ЛО-62-01-002345\nот 01.02.2020");
+    const QString oneLine = S("ЛО-62-01-002345 от 01.02.2020");
+    QTest::newRow("name, LF") << S("NameEdit") << S("Name") << lf << oneLine;
+    QTest::newRow("subdivision, CR LF") << S("PlaceEdit") << S("Place") << S("ЛО-62-01-002345\r\nот 01.02.2020")
+                                        << oneLine;
+    QTest::newRow("address, CR") << S("AddressEdit") << S("Address") << S("ЛО-62-01-002345\rот 01.02.2020") << oneLine;
+    QTest::newRow("licence, LF") << S("LicenseEdit") << S("License") << lf << oneLine;
+    QTest::newRow("licence, every kind of break")
+        << S("LicenseEdit") << S("License") << S("а\r\nб\nв\rг") + QChar(0x2028) + S("д") + QChar(0x2029) + S("е\r\n")
+        << S("а б в г д е ");
+}
+
+void TestSetupForm::organisationFieldsTakeOneLine()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, column);
+    QFETCH(QString, pasted);
+    QFETCH(QString, stored);
+    SetupFixture f;
+    f.fillOrganisation();
+    const QString earlier = S("Лицензия ЛО-1\nот 2019");
+    f.setup(QStringLiteral("License=?"), { earlier });
+    f.addMedic(QStringLiteral("Петров"));
+    f.addResult(QStringLiteral("Трезв"), 0);
+    const bool saved = f.run([&] {
+        QCOMPARE(f.child<QLineEdit>("LicenseEdit")->text(), earlier);
+        auto* edit = f.form->findChild<QLineEdit*>(field);
+        edit->setFocus();
+        edit->selectAll();
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), stored);
+        QCOMPARE(edit->cursorPosition(), int(stored.size()));
+        // Pasted into the middle, the cursor stays after the pasted text.
+        edit->setCursorPosition(2);
+        QGuiApplication::clipboard()->setText(S("1\r\n2"));
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->cursorPosition(), 5);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(edit->text(), stored.left(2) + S("1 ") + stored.mid(2));
+        QVERIFY(f.click("SaveButton"));
+    });
+    QVERIFY(saved);
+    QCOMPARE(f.setupValue(column).toString(), stored.left(2) + S("1 ") + stored.mid(2));
+    if (column != QLatin1String("License"))
+        QCOMPARE(f.setupValue(QStringLiteral("License")).toString(), earlier);
 }
 
 // Stored values outside their lists: what the window shows and what the next save stores.

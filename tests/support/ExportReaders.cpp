@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -193,6 +194,21 @@ print(json.dumps({"texts": p.texts, "charset": p.charset, "outside": p.outside})
 QString pdfText(const QString& path)
 {
     return run(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), path, QStringLiteral("-") });
+}
+
+QString pdfByLibreOffice(const QString& file, const QString& outDir)
+{
+    if (!libreOffice({ QStringLiteral("--convert-to"), QStringLiteral("pdf"), file }, outDir))
+        return QString();
+    const QString pdf = QDir(outDir).filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".pdf"));
+    return QFileInfo::exists(pdf) ? pdf : QString();
+}
+
+int pdfPageCount(const QString& path)
+{
+    const QString info = run(QStringLiteral("pdfinfo"), { path });
+    static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption);
+    return pages.match(info).captured(1).toInt();
 }
 
 } // namespace ExportReaders

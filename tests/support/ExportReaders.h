@@ -31,4 +31,11 @@ QStringList htmlTexts(const QString& path, QString* error = nullptr);
 // pdftotext of a PDF, layout kept.
 QString pdfText(const QString& path);
 
+// The file (RTF) converted to PDF by LibreOffice into outDir, as it lays the document out on pages: the PDF's
+// path, empty when it could not convert.
+QString pdfByLibreOffice(const QString& file, const QString& outDir);
+
+// The number of pages of a PDF (pdfinfo); 0 when it cannot be read.
+int pdfPageCount(const QString& path);
+
 } // namespace ExportReaders

@@ -866,6 +866,18 @@ Expression Expression::parse(const QString& text)
     return e;
 }
 
+Expression Expression::parseValue(const QString& text)
+{
+    Expression e = parse(text);
+    if (e.isValid() || !text.contains(QLatin1Char('\n')))
+        return e;
+    NodePtr literal = makeNode(ExprNode::Kind::Literal);
+    literal->literal = Value(text);
+    e.m_root = literal;
+    e.m_error.clear();
+    return e;
+}
+
 Value Expression::evaluate(EvalContext& context) const
 {
     if (!m_root) {

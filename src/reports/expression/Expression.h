@@ -45,6 +45,10 @@ class Expression
 public:
     Expression() = default;
     static Expression parse(const QString& text);
+    // A value handed over for a variable: an expression, except that a text with a line feed that does not
+    // read as one whole expression is the text itself, its lines kept (a licence pasted in two lines is no
+    // expression, and its reader must not be shown an error instead of it).
+    static Expression parseValue(const QString& text);
 
     bool isValid() const { return m_root != nullptr; }
     QString error() const { return m_error; }
@@ -80,5 +84,6 @@ QString errorMarker(const QString& message);
 } // namespace Reports
 
 // The value of a report variable that must print as the text itself: a text without a line feed is quoted
-// as a literal (inner quotes doubled); a text with a line feed is handed over as it is.
+// as a literal (inner quotes doubled); a text with a line feed is handed over as it is, and the engine
+// prints it as it stands unless it reads as one whole expression (Expression::parseValue).
 QString QuoteReportValue(const QString& text);

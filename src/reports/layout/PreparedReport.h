@@ -30,6 +30,11 @@ struct PreparedItem
     Kind kind = Kind::Text;
     QString objectName; // the template object that made it
     int band = -1; // the printing of a band that made it, counted through the report; -1 on the page itself
+    // What the sheet prints with itself rather than with the report's text: its header (the page and
+    // column headers, headers printed again on a new sheet, objects lying on the page) or its footer. A
+    // document without sheets (RTF) leaves them out past the first sheet's header.
+    enum class Running : quint8 { No, SheetHeader, SheetFooter };
+    Running running = Running::No;
     QRectF rect; // Text: the line's box; shapes and images: their bounds
 
     // Text: one line (or one styled piece of a line). With rotation the rect is in a frame turned

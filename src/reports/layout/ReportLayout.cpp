@@ -187,7 +187,7 @@ public:
             }
             auto it = m_variableCache.find(key);
             if (it == m_variableCache.end())
-                it = m_variableCache.insert(key, Expression::parse(m_in.variables.value(key)));
+                it = m_variableCache.insert(key, Expression::parseValue(m_in.variables.value(key)));
             if (it->text().trimmed().isEmpty()) {
                 *out = Value();
                 return true;
@@ -678,8 +678,10 @@ private:
             emitObject(p, img.items);
         emitFrame(band.name, bandRect, band.frame, img.items);
         // Exporters that rebuild rows and cells tell one printing of a band from the next by this.
-        for (PreparedItem& i : img.items)
+        for (PreparedItem& i : img.items) {
             i.band = m_bandNo;
+            i.running = m_running;
+        }
         ++m_bandNo;
         return img;
     }
@@ -716,7 +718,7 @@ private:
             place(img, y);
             return;
         }
-        Replay r{ m_s, &band, int(m_out.pages.size()) - 1, int(m_page->items.size()), 0, y, m_pageNo };
+        Replay r{ m_s, &band, int(m_out.pages.size()) - 1, int(m_page->items.size()), 0, y, m_pageNo, m_running };
         place(img, y);
         r.end = int(m_page->items.size());
         m_replays.push_back(r);
@@ -731,6 +733,7 @@ private:
         for (auto it = m_replays.rbegin(); it != m_replays.rend(); ++it) {
             m_s = it->structure;
             m_pageNo = it->pageNo;
+            const Sheet sheet(this, it->running);
             BandImage img = renderBand(*it->band, m_s->page->printableWidth());
             std::vector<PreparedItem>& items = m_out.pages[size_t(it->page)].items;
             items.erase(items.begin() + it->begin, items.begin() + it->end);
@@ -768,14 +771,17 @@ private:
             std::vector<PreparedItem> items;
             emitObject(p, items);
             for (PreparedItem& i : items) {
+                i.running = PreparedItem::Running::SheetHeader;
                 translate(i, area.topLeft());
                 m_page->items.push_back(std::move(i));
             }
         }
         std::vector<PreparedItem> frame;
         emitFrame(page.name, area, page.frame, frame);
-        for (PreparedItem& i : frame)
+        for (PreparedItem& i : frame) {
+            i.running = PreparedItem::Running::SheetHeader;
             m_page->items.push_back(std::move(i));
+        }
 
         if (headers)
             printPageHeaders();
@@ -784,6 +790,7 @@ private:
 
     void printPageHeaders()
     {
+        const Sheet sheet(this, PreparedItem::Running::SheetHeader);
         if (m_s->pageHeader && (m_pageNo != m_firstSheet || m_s->pageHeader->printOnFirstPage))
             printBand(*m_s->pageHeader, false);
         if (m_s->columnHeader)
@@ -797,6 +804,7 @@ private:
         if (!footerOnThisSheet(last))
             return;
         const Band& f = *m_s->pageFooter;
+        const Sheet sheet(this, PreparedItem::Running::SheetFooter);
         BandImage img = renderBand(f, m_s->page->printableWidth());
         placeBand(f, img, px(m_s->page->paperHeight - m_s->page->bottomMargin) - img.height);
         resetAggregates(f);
@@ -1039,6 +1047,24 @@ private:
     // first sheet compare with it); cleared by layoutPage(), set by the first startPage() after that.
     const PageStructure* m_s = nullptr;
     PreparedPage* m_page = nullptr;
+    // Whether the bands being rendered are the sheet's header or footer rather than the report's text
+    // (stamped on their items by renderBand()): set for their time by a Sheet in printPageHeaders(),
+    // endPage() and replayPageCount().
+    PreparedItem::Running m_running = PreparedItem::Running::No;
+    struct Sheet
+    {
+        Sheet(Engine* e, PreparedItem::Running running)
+            : engine(e)
+            , saved(e->m_running)
+        {
+            e->m_running = running;
+        }
+        ~Sheet() { engine->m_running = saved; }
+        Sheet(const Sheet&) = delete;
+        Sheet& operator=(const Sheet&) = delete;
+        Engine* engine;
+        PreparedItem::Running saved;
+    };
     int m_pageNo = 0;
     int m_bandNo = 0;
     int m_firstSheet = 0;
@@ -1076,6 +1102,7 @@ private:
         int end;
         qreal y;
         int pageNo;
+        PreparedItem::Running running;
     };
     const QSet<const Band*> m_replayBands;
     std::vector<Replay> m_replays;

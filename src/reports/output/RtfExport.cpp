@@ -181,6 +181,19 @@ QByteArray rtfDocument(const PreparedReport& report, ExportProgress* steps, bool
     qreal right = 0;
     for (const PreparedPage& page : report.pages) {
         pages.push_back(exportBlocks(page));
+        // One document without sheets has no running headers and footers: "Лист 1 из 2" in the middle of the
+        // text would mislead. The first sheet's header stays once at the top; no footer is written.
+        const bool first = pages.size() == 1;
+        std::vector<ExportBlock>& blocks = pages.back();
+        blocks.erase(std::remove_if(blocks.begin(), blocks.end(),
+                                    [&](const ExportBlock& b) {
+                                        if (b.items.empty())
+                                            return false;
+                                        const PreparedItem::Running r = page.items[size_t(b.items.front())].running;
+                                        return r == PreparedItem::Running::SheetFooter
+                                            || (r == PreparedItem::Running::SheetHeader && !first);
+                                    }),
+                     blocks.end());
         for (const ExportBlock& b : pages.back()) {
             if (!b.hasText() && b.frameSides == 0)
                 continue;
