@@ -30,6 +30,7 @@ struct Placed
     QRectF rect;
     qreal designBottom = 0;
     TextBlock block;
+    bool vanished = false; // a memo that shrank to nothing: not drawn, and it holds no room
 };
 
 struct BandImage
