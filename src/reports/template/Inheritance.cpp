@@ -121,7 +121,7 @@ void applyOver(Element& parent, const Element& child, QStringList* notes)
             else
                 applyOver(*same, c, notes);
         } else if (isInherited(c)) {
-            notes->append(QStringLiteral("%1: inherited object not found in the parent template; passed over")
+            notes->append(QStringLiteral("%1: inherited object not found in the parent template")
                               .arg(name.isEmpty() ? c.name : name));
         } else {
             parent.children.push_back(c);
