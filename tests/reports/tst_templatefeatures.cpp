@@ -111,7 +111,8 @@ QByteArray childForm(const QByteArray& parent, const QByteArray& org)
         + "\"><inherited Name=\"Page1\" LeftMargin=\"15\"><inherited Name=\"Title\" Height=\"60\">"
           "<inherited Name=\"Org\" Text=\""
         + org
-        + "\"/><TfrxMemoView Name=\"Extra\" Left=\"0\" Top=\"40\" Width=\"100\" Height=\"20\" Text=\"Ещё\"/>"
+        + "\"/><inherited Name=\"Ghost\" Text=\"x\"/><TfrxMemoView Name=\"Extra\" Left=\"0\" Top=\"40\" Width=\"100\" "
+          "Height=\"20\" Text=\"Ещё\"/>"
           "</inherited><TfrxReportSummary Name=\"Summary\" Top=\"200\" Height=\"20\"/></inherited></inherited>";
 }
 
@@ -230,6 +231,8 @@ void TestTemplateFeatures::inheritedForms()
     QCOMPARE(t.findBand(QStringLiteral("Title"))->objects.size(), size_t(3)); // Extra joined Org and Sign
     QVERIFY(t.findBand(QStringLiteral("Summary")));
     QCOMPARE(t.pages.size(), size_t(1));
+    QVERIFY(!t.hasObject(QStringLiteral("Ghost"))); // changes to what the parent does not have: told, not made
+    QVERIFY(t.notes.contains(QStringLiteral("Ghost: inherited object not found in the parent template")));
 
     const PreparedPage p = r.prepare().pages.at(0);
     COMPARE_NEAR(firstText(p, QStringLiteral("Org"))->rect.left(), 15 * Mm + 2); // the child's margin
