@@ -480,39 +480,49 @@ void TestTemplateFeatures::printOnPreviousPage()
 void TestTemplateFeatures::pageColumns_data()
 {
     QTest::addColumn<QByteArray>("attrs");
+    QTest::addColumn<bool>("captions"); // a column header over each column
     QTest::addColumn<QList<double>>("columns"); // left edges, mm from the sheet's edge
     QTest::newRow("two columns by their width")
-        << QByteArray("Columns=\"2\" ColumnWidth=\"95\"") << QList<double>{ 10, 105 };
+        << QByteArray("Columns=\"2\" ColumnWidth=\"95\"") << false << QList<double>{ 10, 105 };
+    QTest::newRow("two columns, a caption over each")
+        << QByteArray("Columns=\"2\" ColumnWidth=\"95\"") << true << QList<double>{ 10, 105 };
     QTest::newRow("positions given") << QByteArray("Columns=\"2\" ColumnWidth=\"60\" "
                                                    "ColumnPositions.Text=\"0&#13;&#10;120\"")
-                                     << QList<double>{ 10, 130 };
-    QTest::newRow("three without a width share the sheet")
-        << QByteArray("Columns=\"3\" ColumnWidth=\"0\"") << QList<double>{ 10, 10 + 190.0 / 3, 10 + 380.0 / 3 };
+                                     << false << QList<double>{ 10, 130 };
+    QTest::newRow("three without a width share the sheet") << QByteArray("Columns=\"3\" ColumnWidth=\"0\"") << false
+                                                           << QList<double>{ 10, 10 + 190.0 / 3, 10 + 380.0 / 3 };
     QTest::newRow("narrow columns, as many as the rows need")
-        << QByteArray("Columns=\"100000\" ColumnWidth=\"1\"") << QList<double>{ 10, 11, 12, 13 };
-    QTest::newRow("one column") << QByteArray("Columns=\"1\" ColumnWidth=\"50\"") << QList<double>{ 10 };
-    QTest::newRow("no columns") << QByteArray("Columns=\"0\"") << QList<double>{ 10 };
-    QTest::newRow("negative count") << QByteArray("Columns=\"-2\" ColumnWidth=\"-5\"") << QList<double>{ 10 };
+        << QByteArray("Columns=\"100000\" ColumnWidth=\"1\"") << false << QList<double>{ 10, 11, 12, 13 };
+    QTest::newRow("one column") << QByteArray("Columns=\"1\" ColumnWidth=\"50\"") << false << QList<double>{ 10 };
+    QTest::newRow("one column with its caption") << QByteArray() << true << QList<double>{ 10 };
+    QTest::newRow("no columns") << QByteArray("Columns=\"0\"") << false << QList<double>{ 10 };
+    QTest::newRow("negative count") << QByteArray("Columns=\"-2\" ColumnWidth=\"-5\"") << false << QList<double>{ 10 };
 }
 
 void TestTemplateFeatures::pageColumns()
 {
     // A list on small sheets: rows fill a column down to the sheet's foot, then go on at the top of the next
-    // column; the page header spans the sheet.
+    // column under its own caption; the page header spans the sheet.
     QFETCH(QByteArray, attrs);
+    QFETCH(bool, captions);
     QFETCH(QList<double>, columns);
     const int count = 40;
     ListSource rows(QStringLiteral("Rows"), numberedRows(count));
+    const QByteArray caption = captions ? QByteArray("<TfrxColumnHeader Name=\"CH\" Top=\"60\" Height=\"20\">"
+                                                     "<TfrxMemoView Name=\"Caption\" Left=\"0\" Top=\"0\" "
+                                                     "Width=\"30\" Height=\"20\" Text=\"№\"/></TfrxColumnHeader>")
+                                        : QByteArray();
     const PreparedReport r = prepared(
         report(page("<TfrxPageHeader Name=\"PH\" Top=\"0\" Height=\"40\"><TfrxMemoView Name=\"Head\" Left=\"0\" "
                     "Top=\"0\" Width=\"100\" Height=\"20\" Align=\"baWidth\" Frame.Typ=\"15\" Text=\"Журнал\"/>"
                     "</TfrxPageHeader>"
-                    "<TfrxMasterData Name=\"Data\" Top=\"100\" Height=\"20\" DataSetName=\"Rows\">"
-                    "<TfrxMemoView Name=\"Cell\" Left=\"0\" Top=\"0\" Width=\"30\" Height=\"20\" "
-                    "Text=\"[Rows.&#34;N&#34;]\"/></TfrxMasterData>",
+                        + caption
+                        + "<TfrxMasterData Name=\"Data\" Top=\"100\" Height=\"20\" DataSetName=\"Rows\">"
+                          "<TfrxMemoView Name=\"Cell\" Left=\"0\" Top=\"0\" Width=\"30\" Height=\"20\" "
+                          "Text=\"[Rows.&#34;N&#34;]\"/></TfrxMasterData>",
                     attrs, 100)),
         &rows);
-    const qreal top = 10 * Mm + 40; // under the page header
+    const qreal top = 10 * Mm + 40 + (captions ? 20 : 0); // under the page header and the caption
     const int perColumn = int((90 * Mm - top) / 20);
     const int perSheet = perColumn * int(columns.size());
     QCOMPARE(int(r.pages.size()), (count + perSheet - 1) / perSheet);
@@ -523,12 +533,19 @@ void TestTemplateFeatures::pageColumns()
         QCOMPARE(int(head.size()), 1);
         COMPARE_NEAR(head.front()->rect.left(), 10 * Mm);
         COMPARE_NEAR(head.front()->rect.width(), 100); // as designed: baWidth is the designer's layout
+        const int first = n;
         for (const PreparedItem* cell : items(p, QStringLiteral("Cell"))) {
             QCOMPARE(cell->text, QString::number(n + 1));
             const int inSheet = n - int(s) * perSheet;
             COMPARE_NEAR(cell->rect.left(), columns[inSheet / perColumn] * Mm + 2);
             COMPARE_NEAR(cell->rect.top(), top + 20 * (inSheet % perColumn) + 1);
             ++n;
+        }
+        const auto shown = items(p, QStringLiteral("Caption"));
+        QCOMPARE(int(shown.size()), captions ? (n - first + perColumn - 1) / perColumn : 0);
+        for (size_t c = 0; c < shown.size(); ++c) {
+            COMPARE_NEAR(shown[c]->rect.left(), columns[int(c)] * Mm + 2);
+            COMPARE_NEAR(shown[c]->rect.top(), top - 20 + 1);
         }
     }
     QCOMPARE(n, count);
