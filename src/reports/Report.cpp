@@ -18,6 +18,18 @@ struct ReadTemplate
 {
     QByteArray bytes;
     Template report;
+    // An inherited template's parents with the bytes they had: a parent changed on disk is read anew too.
+    std::vector<std::pair<QString, QByteArray>> parents;
+
+    bool parentsUnchanged() const
+    {
+        for (const auto& [path, bytes] : parents) {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly) || f.readAll() != bytes)
+                return false;
+        }
+        return true;
+    }
 };
 constexpr int MaxReadTemplates = 8;
 
@@ -51,7 +63,7 @@ bool Report::loadFromFile(const QString& path)
     {
         QMutexLocker lock(&readTemplatesLock());
         const auto known = readTemplates().constFind(key);
-        if (known != readTemplates().constEnd() && known->bytes == bytes) {
+        if (known != readTemplates().constEnd() && known->bytes == bytes && known->parentsUnchanged()) {
             m_template = known->report;
             m_template.folder = QFileInfo(key).absolutePath();
             m_loaded = true;
@@ -59,13 +71,22 @@ bool Report::loadFromFile(const QString& path)
             return true;
         }
     }
-    if (!loadFromData(bytes))
+    TemplateLoadResult r = TemplateReader::read(bytes, path);
+    m_loaded = r.ok;
+    m_error = r.error;
+    m_template = std::move(r.report);
+    if (!m_loaded)
         return false;
     m_template.folder = QFileInfo(key).absolutePath();
+    ReadTemplate read{ bytes, m_template, {} };
+    for (const QString& parent : std::as_const(r.parentFiles)) {
+        QFile f(parent);
+        read.parents.emplace_back(parent, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+    }
     QMutexLocker lock(&readTemplatesLock());
     if (readTemplates().size() >= MaxReadTemplates)
         readTemplates().clear();
-    readTemplates().insert(key, ReadTemplate{ bytes, m_template });
+    readTemplates().insert(key, std::move(read));
     return true;
 }
 

@@ -565,7 +565,10 @@ void TestTemplateReader::badFilesFailWithMessage_data()
                                      << QStringLiteral("<Report>");
     QTest::newRow("inherited") << QByteArray(
         "<inherited ParentReport=\"C:\\Base.fr3\"><inherited Name=\"x\"/></inherited>")
-                               << QStringLiteral("inherits");
+                               << QStringLiteral("Base.fr3"); // read from memory: no folder to find it in
+    QTest::newRow("foreign root holding a report page")
+        << QByteArray("<?xml version=\"1.0\"?><Report><TfrxReportPage Name=\"P\"/></Report>")
+        << QStringLiteral("<Report>");
     QTest::newRow("no page") << QByteArray("<TfrxReport Version=\"4.15\"></TfrxReport>")
                              << QStringLiteral("no report page");
     QTest::newRow("broken markup") << wrap("<TfrxReportTitle Name=\"T\" Top=\"1\" <<<</TfrxReportTitle>")
@@ -634,7 +637,6 @@ void TestTemplateReader::passedOverThingsAreNoted()
     QVERIFY2(r.ok, qPrintable(r.error));
     const QStringList expected = {
         QStringLiteral("report script is not run"),
-        QStringLiteral("page columns passed over"),
         QStringLiteral("M: row filter <a> = 1 passed over"),
         QStringLiteral("M: script handler OnBeforePrint=\"MOnBP\" is not run"),
         QStringLiteral("TfrxMemoView attribute Shimmer passed over (Memo1 and 1 more)"),

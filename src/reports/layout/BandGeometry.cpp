@@ -224,27 +224,31 @@ void translate(PreparedItem& item, const QPointF& d)
 
 void emitFrame(const QString& name, const QRectF& r, const FrameSpec& f, std::vector<PreparedItem>& items)
 {
-    if (!f.color.isValid() || f.sides == 0)
+    if (f.sides == 0)
         return;
-    if ((f.sides & 15) == 15) {
+    // Each side with its own pen (a side may set its own width, colour and style); one box when all four
+    // are drawn alike.
+    const FrameLine left = f.line(FrameSpec::Left), right = f.line(FrameSpec::Right), top = f.line(FrameSpec::Top),
+                    bottom = f.line(FrameSpec::Bottom);
+    if (left.color.isValid() && left == right && left == top && left == bottom) {
         PreparedItem box;
         box.kind = PreparedItem::Kind::Rect;
         box.objectName = name;
         box.rect = r;
-        box.penColor = f.color;
-        box.penWidth = f.width;
-        box.penStyle = f.style;
+        box.penColor = left.color;
+        box.penWidth = left.width;
+        box.penStyle = left.style;
         items.push_back(box);
         return;
     }
-    if (f.sides & FrameSpec::Left)
-        items.push_back(strokeLine(name, QLineF(r.topLeft(), r.bottomLeft()), f.color, f.width, f.style));
-    if (f.sides & FrameSpec::Right)
-        items.push_back(strokeLine(name, QLineF(r.topRight(), r.bottomRight()), f.color, f.width, f.style));
-    if (f.sides & FrameSpec::Top)
-        items.push_back(strokeLine(name, QLineF(r.topLeft(), r.topRight()), f.color, f.width, f.style));
-    if (f.sides & FrameSpec::Bottom)
-        items.push_back(strokeLine(name, QLineF(r.bottomLeft(), r.bottomRight()), f.color, f.width, f.style));
+    auto side = [&](const FrameLine& l, const QLineF& line) {
+        if (l.color.isValid())
+            items.push_back(strokeLine(name, line, l.color, l.width, l.style));
+    };
+    side(left, QLineF(r.topLeft(), r.bottomLeft()));
+    side(right, QLineF(r.topRight(), r.bottomRight()));
+    side(top, QLineF(r.topLeft(), r.topRight()));
+    side(bottom, QLineF(r.bottomLeft(), r.bottomRight()));
 }
 
 void emitFill(const QString& name, const QRectF& r, const QColor& fill, std::vector<PreparedItem>& items)
@@ -263,6 +267,8 @@ void emitObject(const Placed& p, std::vector<PreparedItem>& items)
 {
     const ReportObject& o = *p.o;
     const QRectF r = p.rect;
+    if (p.vanished)
+        return;
     switch (o.kind) {
     case ObjectKind::Memo:
         emitShadow(o.name, r, o.frame, items);

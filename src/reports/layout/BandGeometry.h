@@ -36,6 +36,7 @@ struct Placed
     QImage image;
     // A barcode's symbol for this printing's value.
     std::shared_ptr<const BarcodeSymbol> barcode;
+    bool vanished = false; // a memo that shrank to nothing: not drawn, and it holds no room
 };
 
 struct BandImage

@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 #include <list>
 
 namespace Reports {
@@ -47,6 +48,9 @@ struct PageStructure
 struct Stopped
 {
 };
+
+// The room an AutoWidth memo's lines are laid out in: wider than any sheet, so that only line breaks break.
+constexpr qreal AutoWidthRoom = 1e6;
 
 struct Steps
 {
@@ -115,6 +119,8 @@ public:
                     m_steps->step();
             }
         }
+        if (m_sheetOpen)
+            endPage(true);
         replayPageCount();
         m_out.errors = m_errors;
         return std::move(m_out);
@@ -612,12 +618,55 @@ private:
         }
         const bool sideways = o.rotation == 90 || o.rotation == 270;
         const qreal localWidth = sideways ? o.geometry.height() : o.geometry.width();
-        p.block = layoutText(plain, runs, o, qMax<qreal>(1, localWidth - 2 * o.gapX), m_fonts);
+        if (o.autoWidth && !sideways) {
+            // As wide as its widest line, each paragraph on one line; the edge its text is aligned to stays.
+            p.block = layoutText(plain, runs, o, AutoWidthRoom, m_fonts);
+            const qreal width = p.block.maxWidth + 2 * o.gapX;
+            if (o.hAlign == HAlign::Right)
+                p.rect.setLeft(o.geometry.right() - width);
+            else if (o.hAlign == HAlign::Center)
+                p.rect.setLeft(o.geometry.center().x() - width / 2);
+            p.rect.setWidth(width);
+        } else {
+            p.block = layoutText(plain, runs, o, qMax<qreal>(1, localWidth - 2 * o.gapX), m_fonts);
+        }
         // A memo that takes the band's height grows with its own text as well: a row whose cells all do
         // so is as tall as its tallest cell.
         if (stretch && o.stretchMode != StretchMode::DontStretch && !sideways)
             p.rect.setHeight(qMax(o.geometry.height(), p.block.height + 2 * o.gapY));
+        // One that may shrink gives up what its text does not need, all of it when there is no text.
+        if (o.canShrink && !sideways) {
+            const bool empty = plain.trimmed().isEmpty();
+            const qreal needed = empty ? 0 : p.block.height + 2 * o.gapY;
+            if (needed < p.rect.height())
+                p.rect.setHeight(needed);
+            p.vanished = empty;
+        }
         return p;
+    }
+
+    // How far an object moves up: as far as the nearest objects above it, across its width, moved their
+    // bottoms up (nothing when any of them holds its place).
+    static qreal shrinkAbove(const std::vector<Placed>& placed, const std::vector<size_t>& done, const QRectF& design)
+    {
+        qreal nearest = -1;
+        for (size_t j : done) {
+            const Placed& s = placed[j];
+            const QRectF d = s.o->geometry;
+            if (s.designBottom <= design.top() + 0.01 && d.right() > design.left() && d.left() < design.right())
+                nearest = qMax(nearest, s.designBottom);
+        }
+        if (nearest < 0)
+            return 0;
+        qreal shift = -std::numeric_limits<qreal>::infinity();
+        for (size_t j : done) {
+            const Placed& s = placed[j];
+            const QRectF d = s.o->geometry;
+            if (s.designBottom >= nearest - 0.01 && s.designBottom <= design.top() + 0.01 && d.right() > design.left()
+                && d.left() < design.right())
+                shift = qMax(shift, s.rect.bottom() - s.designBottom);
+        }
+        return qMin<qreal>(0, shift);
     }
 
     BandImage renderBand(const Band& band, qreal width)
@@ -627,8 +676,11 @@ private:
             if (o.visible && o.printable)
                 placed.push_back(measure(o, band.stretched));
 
-        if (band.stretched) {
-            // Objects move down by as much as the objects above them grew.
+        const bool shrinks = std::any_of(placed.begin(), placed.end(),
+                                         [](const Placed& p) { return p.rect.height() < p.o->geometry.height(); });
+        if (band.stretched || shrinks) {
+            // Objects move down by as much as the objects above them grew, and up by as much as the objects
+            // right above them shrank.
             std::vector<size_t> order(placed.size());
             for (size_t i = 0; i < order.size(); ++i)
                 order[i] = i;
@@ -653,6 +705,8 @@ private:
                             continue;
                         shift = qMax(shift, growth);
                     }
+                    if (shift == 0)
+                        shift = shrinkAbove(placed, done, design);
                 }
                 p.rect.moveTop(design.top() + shift);
                 done.push_back(i);
@@ -663,6 +717,14 @@ private:
         if (band.stretched)
             for (const Placed& p : placed)
                 img.height = qMax(img.height, p.rect.bottom());
+        if (band.canShrink) {
+            // The band ends under its lowest object when that lies above the band's foot.
+            qreal lowest = 0;
+            for (const Placed& p : placed)
+                if (!p.vanished)
+                    lowest = qMax(lowest, p.rect.bottom());
+            img.height = qMin(img.height, lowest);
+        }
         for (Placed& p : placed) {
             if (p.o->stretchMode == StretchMode::MaxHeight)
                 p.rect.setHeight(qMax<qreal>(0, img.height - p.rect.top()));
@@ -704,7 +766,7 @@ private:
 
     void place(BandImage& img, qreal y)
     {
-        const QPointF d(px(m_s->page->leftMargin), y);
+        const QPointF d(px(m_s->page->leftMargin) + m_x, y);
         for (PreparedItem& i : img.items) {
             translate(i, d);
             m_page->items.push_back(std::move(i));
@@ -718,7 +780,7 @@ private:
             place(img, y);
             return;
         }
-        Replay r{ m_s, &band, int(m_out.pages.size()) - 1, int(m_page->items.size()), 0, y, m_pageNo, m_running };
+        Replay r{ m_s, &band, int(m_out.pages.size()) - 1, int(m_page->items.size()), 0, y, m_pageNo, m_running, m_x, m_width };
         place(img, y);
         r.end = int(m_page->items.size());
         m_replays.push_back(r);
@@ -734,10 +796,10 @@ private:
             m_s = it->structure;
             m_pageNo = it->pageNo;
             const Sheet sheet(this, it->running);
-            BandImage img = renderBand(*it->band, m_s->page->printableWidth());
+            BandImage img = renderBand(*it->band, it->width);
             std::vector<PreparedItem>& items = m_out.pages[size_t(it->page)].items;
             items.erase(items.begin() + it->begin, items.begin() + it->end);
-            const QPointF d(px(m_s->page->leftMargin), it->y);
+            const QPointF d(px(m_s->page->leftMargin) + it->x, it->y);
             for (PreparedItem& i : img.items)
                 translate(i, d);
             items.insert(items.begin() + it->begin, std::make_move_iterator(img.items.begin()),
@@ -757,9 +819,16 @@ private:
             m_firstSheet = m_pageNo;
         m_y = px(page.topMargin);
         m_limit = px(page.paperHeight - page.bottomMargin);
-        if (footerOnThisSheet(false))
+        m_sheetOf = m_s;
+        m_sheetFooter = footerOnThisSheet(false);
+        m_sheetOpen = true;
+        if (m_sheetFooter)
             m_limit -= m_s->pageFooter->height;
         m_fresh = true;
+        m_inColumns = false;
+        m_column = 0;
+        m_x = 0;
+        m_rowBand = nullptr;
 
         // Objects lying on the page itself, and the frame of the printable area.
         const QRectF area(px(page.leftMargin), px(page.topMargin), page.printableWidth(),
@@ -799,15 +868,22 @@ private:
             printBand(*h, false);
     }
 
+    // Ends the sheet with the footer of the page that began it.
     void endPage(bool last)
     {
-        if (!footerOnThisSheet(last))
+        m_sheetOpen = false;
+        if (!m_sheetFooter || (last && !m_sheetOf->pageFooter->printOnLastPage))
             return;
+        const PageStructure* page = m_s;
+        m_s = m_sheetOf;
+        m_x = 0;
+        m_width = m_s->page->printableWidth();
         const Band& f = *m_s->pageFooter;
         const Sheet sheet(this, PreparedItem::Running::SheetFooter);
-        BandImage img = renderBand(f, m_s->page->printableWidth());
+        BandImage img = renderBand(f, m_width);
         placeBand(f, img, px(m_s->page->paperHeight - m_s->page->bottomMargin) - img.height);
         resetAggregates(f);
+        m_s = page;
     }
 
     void newPage()
@@ -826,15 +902,22 @@ private:
         }
         if (content && band.startNewPage && !m_fresh)
             newPage();
-        const qreal width = m_s->page->printableWidth();
+        // Records of a band with columns go beside the previous one while its row has a free column.
+        const bool acrossColumns = band.columns > 1 && band.isDataBand();
+        if (acrossColumns && content && m_rowBand == &band && m_rowColumn + 1 < band.columns && placeBesideInRow(band))
+            return;
+        m_rowBand = nullptr;
+        enterArea(band);
+        const qreal width = acrossColumns ? bandColumnWidth(band) : areaWidth(band);
         BandImage img = renderBand(band, width);
         // A band that may split begins on this sheet when a useful part of it fits here; so does one that
         // no sheet could hold whole, rather than leave this one empty.
-        const bool splits = content && !m_replayBands.contains(&band);
+        const bool splits = content && !m_replayBands.contains(&band) && !acrossColumns;
         const bool tallerThanASheet = img.height > m_limit - m_freshTop + 0.01;
         if (content && m_y + img.height > m_limit + 0.01 && !m_fresh
             && !(splits && (band.allowSplit || tallerThanASheet) && m_limit - m_y >= MinSplitPart)) {
-            newPage();
+            nextColumnOrPage();
+            enterArea(band);
             img = renderBand(band, width);
         }
         // What does not fit goes on over as many sheets as it needs: a long text is never lost below
@@ -843,17 +926,145 @@ private:
             BandImage rest = splitBandImage(img, m_limit - m_y);
             if (rest.items.empty())
                 break; // only blank space left over: the band ends on this sheet
+            m_width = width;
             placeBand(band, img, m_y);
             m_fresh = false;
-            newPage();
+            nextColumnOrPage();
+            enterArea(band);
             img = std::move(rest);
         }
+        m_width = width;
         placeBand(band, img, m_y);
+        if (acrossColumns && content) {
+            m_rowBand = &band;
+            m_rowColumn = 0;
+            m_rowTop = m_y;
+            m_rowX = m_x;
+        }
         m_y += img.height;
         if (content)
             m_fresh = false;
         resetAggregates(band);
         printChild(band, content);
+    }
+
+    // ---- columns -------------------------------------------------------------------------------------
+    // Page columns: the data bands with their headers, footers and groups fill a column down to the sheet's
+    // foot and go on at the top of the next one; titles, summaries and sheet headers span the sheet. Band
+    // columns: the records of one data band go across its columns, then on to the next row of them.
+
+    int pageColumns() const { return qMax(1, m_s->page->columns); }
+
+    qreal pageColumnWidth() const
+    {
+        const Page& page = *m_s->page;
+        return page.columnWidth > 0 ? px(page.columnWidth) : page.printableWidth() / pageColumns();
+    }
+
+    qreal pageColumnX(int column) const
+    {
+        const Page& page = *m_s->page;
+        if (int(page.columnPositions.size()) >= pageColumns())
+            return px(page.columnPositions[size_t(column)]);
+        return column * pageColumnWidth();
+    }
+
+    bool inPageColumns(const Band& band) const
+    {
+        if (pageColumns() < 2)
+            return false;
+        switch (band.kind) {
+        case BandKind::ReportTitle:
+        case BandKind::ReportSummary:
+        case BandKind::PageHeader:
+        case BandKind::PageFooter:
+        case BandKind::Overlay:
+            return false;
+        case BandKind::Child:
+            return m_inColumns; // with the band it belongs to
+        default:
+            return true;
+        }
+    }
+
+    qreal areaWidth(const Band& band) const
+    {
+        return inPageColumns(band) ? pageColumnWidth() : m_s->page->printableWidth();
+    }
+
+    qreal bandColumnWidth(const Band& band) const
+    {
+        const qreal area = areaWidth(band);
+        if (band.columnWidth > 0)
+            return band.columnWidth;
+        return qMax<qreal>(1, (area - band.columnGap * (band.columns - 1)) / band.columns);
+    }
+
+    // Where the band goes across: into the current column, or over the sheet's width below all columns.
+    void enterArea(const Band& band)
+    {
+        if (inPageColumns(band)) {
+            if (!m_inColumns) {
+                m_inColumns = true;
+                m_column = 0;
+                m_columnTop = m_y;
+                m_columnsBottom = m_y;
+            }
+            m_x = pageColumnX(m_column);
+        } else {
+            leaveColumns();
+            m_x = 0;
+        }
+    }
+
+    void leaveColumns()
+    {
+        if (!m_inColumns)
+            return;
+        m_y = qMax(m_y, m_columnsBottom);
+        m_inColumns = false;
+        m_column = 0;
+        m_x = 0;
+    }
+
+    // What does not fit in this column goes on at the top of the next one, or on the next sheet.
+    void nextColumnOrPage()
+    {
+        if (!m_inColumns || m_column + 1 >= pageColumns()) {
+            newPage();
+            return;
+        }
+        m_columnsBottom = qMax(m_columnsBottom, m_y);
+        ++m_column;
+        m_y = m_columnTop;
+        m_x = pageColumnX(m_column);
+        m_fresh = true;
+        // Each column has the column header and the headers printed again on a new sheet.
+        if (m_s->columnHeader)
+            printBand(*m_s->columnHeader, false);
+        for (const Band* h : m_reprint)
+            printBand(*h, false);
+        m_freshTop = m_y;
+    }
+
+    // A record beside the previous one in the band's row of columns; false when it does not fit there.
+    bool placeBesideInRow(const Band& band)
+    {
+        const qreal width = bandColumnWidth(band);
+        BandImage img = renderBand(band, width);
+        if (m_rowTop + img.height > m_limit + 0.01)
+            return false;
+        ++m_rowColumn;
+        const qreal x = m_x;
+        m_x = m_rowX + m_rowColumn * (width + band.columnGap);
+        m_width = width;
+        placeBand(band, img, m_rowTop);
+        m_x = x;
+        m_y = qMax(m_y, m_rowTop + img.height);
+        m_fresh = false;
+        resetAggregates(band);
+        printChild(band, true);
+        return true;
     }
 
     // A child goes with its parent: the child of a sheet header is part of the sheet header.
@@ -974,21 +1185,34 @@ private:
 
     void layoutPage(const PageStructure& s)
     {
+        // A page printed on the previous page's last sheet goes on below what that holds; the sheet keeps
+        // the previous page's header and footer.
+        const bool continues = s.page->printOnPreviousPage && m_sheetOpen;
+        if (m_sheetOpen && !continues)
+            endPage(true);
         m_s = &s;
-        m_firstSheet = 0;
         m_reprint.clear();
-        const bool titleFirst = s.page->titleBeforeHeader;
-        startPage(!titleFirst);
-        if (s.title)
-            printBand(*s.title);
-        // A title that ran onto further sheets has had their headers printed with them already.
-        if (titleFirst && m_pageNo == m_firstSheet)
-            printPageHeaders();
+        if (continues) {
+            m_firstSheet = m_pageNo;
+            leaveColumns();
+            m_rowBand = nullptr;
+            if (s.title)
+                printBand(*s.title);
+        } else {
+            m_firstSheet = 0;
+            const bool titleFirst = s.page->titleBeforeHeader;
+            startPage(!titleFirst);
+            if (s.title)
+                printBand(*s.title);
+            // A title that ran onto further sheets has had their headers printed with them already.
+            if (titleFirst && m_pageNo == m_firstSheet)
+                printPageHeaders();
+        }
         for (const DataBlock& block : s.blocks)
             printBlock(block);
         if (s.summary)
             printBand(*s.summary);
-        endPage(true);
+        // The sheet stays open for a next page that goes on on it; run() or the next page ends it.
     }
 
     // ---- state ---------------------------------------------------------------------------------------
@@ -1103,9 +1327,35 @@ private:
         qreal y;
         int pageNo;
         PreparedItem::Running running;
+        qreal x; // from the left margin: the column's
+        qreal width;
     };
     const QSet<const Band*> m_replayBands;
     std::vector<Replay> m_replays;
+
+    // The sheet being filled and the page that began it, whose footer ends it (set by startPage(), read by
+    // endPage()); m_sheetOpen: a sheet is begun and not yet ended, so a page printed on the previous page's
+    // sheet can go on on it (layoutPage()).
+    const PageStructure* m_sheetOf = nullptr;
+    bool m_sheetFooter = false;
+    bool m_sheetOpen = false;
+    // Page columns (enterArea(), leaveColumns(), nextColumnOrPage()): whether bands go into a column now,
+    // which one, where the columns begin on this sheet and how far down the columns left behind reach.
+    // m_x: where what is placed now begins, from the left margin; m_width: how wide it was laid out (both
+    // read by placeBand() for a band printed again with the page count).
+    bool m_inColumns = false;
+    int m_column = 0;
+    qreal m_columnTop = 0;
+    qreal m_columnsBottom = 0;
+    qreal m_x = 0;
+    qreal m_width = 0;
+    // The row of a band with columns being filled: the band, its last column used, the row's top and left
+    // (set by printBand(), raised by placeBesideInRow(), dropped when any other band is printed or a sheet
+    // begins).
+    const Band* m_rowBand = nullptr;
+    int m_rowColumn = 0;
+    qreal m_rowTop = 0;
+    qreal m_rowX = 0;
 
     // The progress, null when nobody listens (given to the constructor). Steps are counted by run() per
     // record of a page with a data set, else by printBlock() per record of an outer data band: whether the

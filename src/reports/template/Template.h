@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 // The report template as read from a FastReport 4 XML file: pages, bands and the objects on them.
@@ -34,6 +35,17 @@ struct FontSpec
 
 enum class LineStyle { Solid, Dash, Dot, DashDot, DashDotDot, Double };
 
+// How one side of a frame is drawn.
+struct FrameLine
+{
+    qreal width = 1;
+    QColor color = Qt::black; // invalid: the side is not drawn
+    LineStyle style = LineStyle::Solid;
+
+    bool operator==(const FrameLine& o) const { return width == o.width && color == o.color && style == o.style; }
+    bool operator!=(const FrameLine& o) const { return !(*this == o); }
+};
+
 struct FrameSpec
 {
     enum Side { Left = 1, Right = 2, Top = 4, Bottom = 8 };
@@ -45,6 +57,30 @@ struct FrameSpec
     bool dropShadow = false;
     qreal shadowWidth = 4;
     QColor shadowColor = Qt::black;
+
+    // A side's own width, colour or style (Frame.LeftLine.Width and the like), where the template gives one.
+    struct SideOverride
+    {
+        std::optional<qreal> width;
+        std::optional<QColor> color;
+        std::optional<LineStyle> style;
+    };
+    SideOverride left, top, right, bottom;
+
+    const SideOverride& sideOverride(Side side) const
+    {
+        return side == Left ? left : side == Top ? top : side == Right ? right : bottom;
+    }
+    // How a side is drawn: its own settings over the frame's; without a colour when it is not among the sides.
+    FrameLine line(Side side) const
+    {
+        const SideOverride& o = sideOverride(side);
+        FrameLine l;
+        l.width = o.width.value_or(width);
+        l.color = (sides & side) ? o.color.value_or(color) : QColor();
+        l.style = o.style.value_or(style);
+        return l;
+    }
 };
 
 enum class HAlign { Left, Right, Center, Block };
@@ -95,6 +131,8 @@ struct ReportObject
     bool clipped = true;
     QString exprOpen = QStringLiteral("[");
     QString exprClose = QStringLiteral("]");
+    bool autoWidth = false; // the width follows the text, one line per paragraph
+    bool canShrink = false; // the height may fall below the designed one to the text's (none when empty)
 
     // Line
     bool diagonal = false;
@@ -166,6 +204,12 @@ struct Band
     FrameSpec frame;
     QColor fill;
     std::vector<ReportObject> objects;
+    // A band that may end under its lowest object when that lies above the designed height.
+    bool canShrink = false;
+    // Data bands printed side by side: records go across the columns, then on to the next row of them (px).
+    int columns = 1;
+    qreal columnWidth = 0; // 0: the width shared out between the columns
+    qreal columnGap = 0;
 
     bool isDataBand() const
     {
@@ -190,6 +234,12 @@ struct Page
     FrameSpec frame;
     std::vector<Band> bands; // ordered by the designer's Top
     std::vector<ReportObject> objects; // objects placed on the page itself
+    // The page begins where the previous page's last sheet ends instead of on a sheet of its own.
+    bool printOnPreviousPage = false;
+    // Columns of the page (mm): rows fill one column down to the sheet's foot, then the next one.
+    int columns = 1;
+    qreal columnWidth = 0; // 0: the printable width shared out
+    std::vector<qreal> columnPositions; // left edges from the margin; empty: one column width apart
 
     qreal printableWidth() const { return (paperWidth - leftMargin - rightMargin) * PixelsPerMm; }
 };

@@ -2,6 +2,7 @@
 
 #include "template/Attributes.h"
 #include "template/BarcodeTypes.h"
+#include "template/Inheritance.h"
 #include "template/Pictures.h"
 #include "template/PropertyStream.h"
 #include "template/RtfText.h"
@@ -66,11 +67,14 @@ private:
     void addVariableFragment(const QString& fragment, QString* category);
     void addDatasetFragment(const QString& fragment);
     void readPage();
+    void readPageColumns(Attrs& a, Page& p);
+    void readBandColumns(Attrs& a, Band& b);
     void readBand(Page& page, BandKind kind);
     bool readObject(std::vector<ReportObject>& into, const FontSpec& parentFont);
     void skipElement(const QString& what);
     FontSpec readFont(Attrs& a, const FontSpec& parent, bool isPage);
     FrameSpec readFrame(Attrs& a, const QString& owner);
+    void readFrameSides(Attrs& a, FrameSpec& f);
     QColor readFill(Attrs& a, const QString& className, const QString& owner);
     void readBinding(Attrs& a, ReportObject& o);
     void readBarcode(Attrs& a, ReportObject& o, const QString& owner);
@@ -89,11 +93,6 @@ bool Reader::readRoot(QString* error)
         return false;
     }
     const QString root = m_xml.name().toString();
-    if (root == QLatin1String("inherited")) {
-        *error = QStringLiteral("the template inherits another report (root element <inherited>); "
-                                "such templates are not supported");
-        return false;
-    }
     if (root != QLatin1String("TfrxReport")) {
         *error = QStringLiteral("the root element is <%1>, not <TfrxReport>: not a FastReport 4 template").arg(root);
         return false;
@@ -346,11 +345,36 @@ FrameSpec Reader::readFrame(Attrs& a, const QString& owner)
     f.dropShadow = a.boolean(QLatin1String("Frame.DropShadow"), false);
     f.shadowWidth = a.num(QLatin1String("Frame.ShadowWidth"), 4);
     f.shadowColor = a.color(QLatin1String("Frame.ShadowColor"), QColor(Qt::black));
-    const QStringList perSide = a.takePrefix(QLatin1String("Frame."));
-    if (!perSide.isEmpty())
-        m_notes.add(QStringLiteral("%1: per-side frame settings passed over (%2)")
-                        .arg(owner, perSide.join(QLatin1String(", "))));
+    readFrameSides(a, f);
+    const QStringList unknown = a.takePrefix(QLatin1String("Frame."));
+    if (!unknown.isEmpty())
+        m_notes.add(
+            QStringLiteral("%1: frame settings passed over (%2)").arg(owner, unknown.join(QLatin1String(", "))));
     return f;
+}
+
+// Frame.LeftLine.Width and the like: a side's own width, colour and style over the frame's.
+void Reader::readFrameSides(Attrs& a, FrameSpec& f)
+{
+    const std::pair<const char*, FrameSpec::SideOverride*> sides[] = {
+        { "Frame.LeftLine.", &f.left },
+        { "Frame.TopLine.", &f.top },
+        { "Frame.RightLine.", &f.right },
+        { "Frame.BottomLine.", &f.bottom },
+    };
+    for (const auto& [prefix, side] : sides) {
+        const QByteArray width = QByteArray(prefix) + "Width";
+        const QByteArray color = QByteArray(prefix) + "Color";
+        const QByteArray style = QByteArray(prefix) + "Style";
+        if (a.has(QLatin1String(width)))
+            side->width = qMax<qreal>(0, a.num(QLatin1String(width), f.width));
+        if (a.has(QLatin1String(color)))
+            side->color = a.color(QLatin1String(color), f.color);
+        if (a.has(QLatin1String(style)))
+            side->style = LineStyle(
+                a.enumeration(QLatin1String(style),
+                              { "fsSolid", "fsDash", "fsDot", "fsDashDot", "fsDashDotDot", "fsDouble" }, int(f.style)));
+    }
 }
 
 QColor Reader::readFill(Attrs& a, const QString& className, const QString& owner)
@@ -393,14 +417,12 @@ void Reader::readPage()
     p.dataSetName = a.str(QLatin1String("DataSetName"));
     p.font = readFont(a, FontSpec(), true);
     p.frame = readFrame(a, p.name);
-    if (a.num(QLatin1String("Columns"), 1) > 1)
-        m_notes.add(QStringLiteral("%1: page columns passed over; printed as one column").arg(p.name));
+    readPageColumns(a, p);
     if (a.has(QLatin1String("BackPicture.PropData"))) {
         a.str(QLatin1String("BackPicture.PropData"));
         m_notes.add(QStringLiteral("%1: background picture passed over").arg(p.name));
     }
-    if (a.boolean(QLatin1String("PrintOnPreviousPage"), false))
-        m_notes.add(QStringLiteral("%1: PrintOnPreviousPage passed over; the page starts a new sheet").arg(p.name));
+    p.printOnPreviousPage = a.boolean(QLatin1String("PrintOnPreviousPage"), false);
     a.str(QLatin1String("Left"));
     a.str(QLatin1String("Top"));
     a.str(QLatin1String("Width"));
@@ -468,6 +490,43 @@ void Reader::readBarcode(Attrs& a, ReportObject& o, const QString& owner)
         m_notes.add(QStringLiteral("%1: barcode type %2 is not supported; nothing is drawn").arg(owner, o.barType));
 }
 
+// More columns than this make no list on any sheet; a count beyond it is a damaged file.
+constexpr int MaxColumns = 64;
+
+void Reader::readPageColumns(Attrs& a, Page& p)
+{
+    const qreal count = a.num(QLatin1String("Columns"), 1);
+    p.columns = count > 1 ? int(qMin<qreal>(count, MaxColumns)) : 1;
+    p.columnWidth = qMax<qreal>(0, a.num(QLatin1String("ColumnWidth"), 0));
+    const QString positions = a.str(QLatin1String("ColumnPositions.Text"));
+    const QStringList list = positions.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
+    for (const QString& item : list) {
+        bool ok;
+        const qreal mm = QString(item).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(mm) || mm < 0 || mm > 10000) {
+            p.columnPositions.clear();
+            m_notes.add(QStringLiteral("%1: column positions %2 unreadable; the columns stand one width apart")
+                            .arg(p.name, positions.simplified()));
+            break;
+        }
+        p.columnPositions.push_back(mm);
+    }
+    if (p.columns == 1)
+        p.columnPositions.clear();
+}
+
+void Reader::readBandColumns(Attrs& a, Band& b)
+{
+    const qreal count = a.num(QLatin1String("Columns"), 1);
+    b.columns = count > 1 ? int(qMin<qreal>(count, MaxColumns)) : 1;
+    b.columnWidth = qMax<qreal>(0, a.num(QLatin1String("ColumnWidth"), 0));
+    b.columnGap = qMax<qreal>(0, a.num(QLatin1String("ColumnGap"), 0));
+    if (b.columns > 1 && !b.isDataBand()) {
+        m_notes.add(QStringLiteral("%1: columns of a band that is not a data band passed over").arg(b.name));
+        b.columns = 1;
+    }
+}
+
 void Reader::readBand(Page& page, BandKind kind)
 {
     Band b;
@@ -498,8 +557,8 @@ void Reader::readBand(Page& page, BandKind kind)
     b.font = readFont(a, page.font, false);
     b.frame = readFrame(a, b.name);
     b.fill = readFill(a, b.className, b.name);
-    if (a.num(QLatin1String("Columns"), 1) > 1)
-        m_notes.add(QStringLiteral("%1: band columns passed over; printed as one column").arg(b.name));
+    b.canShrink = a.boolean(QLatin1String("CanShrink"), false);
+    readBandColumns(a, b);
     const QString filter = a.str(QLatin1String("Filter"));
     if (!filter.isEmpty())
         m_notes.add(QStringLiteral("%1: row filter %2 passed over").arg(b.name, filter));
@@ -604,10 +663,8 @@ bool Reader::readObject(std::vector<ReportObject>& into, const FontSpec& parentF
             m_notes.add(QStringLiteral("%1: underlines passed over").arg(owner));
         if (a.boolean(QLatin1String("SuppressRepeated"), false))
             m_notes.add(QStringLiteral("%1: SuppressRepeated passed over").arg(owner));
-        if (a.boolean(QLatin1String("AutoWidth"), false))
-            m_notes.add(QStringLiteral("%1: AutoWidth passed over").arg(owner));
-        if (a.boolean(QLatin1String("CanShrink"), false))
-            m_notes.add(QStringLiteral("%1: CanShrink passed over").arg(owner));
+        o.autoWidth = a.boolean(QLatin1String("AutoWidth"), false);
+        o.canShrink = a.boolean(QLatin1String("CanShrink"), false);
         const QString flowTo = a.str(QLatin1String("FlowTo"));
         if (!flowTo.isEmpty())
             m_notes.add(QStringLiteral("%1: text flow to %2 passed over").arg(owner, flowTo));
@@ -685,10 +742,25 @@ bool Reader::readObject(std::vector<ReportObject>& into, const FontSpec& parentF
     return true;
 }
 
+// Where the start tag <name ...> first occurs (not a longer name that begins the same, as <TfrxReportPage>).
+int startTag(const QByteArray& bytes, const char* name)
+{
+    const QByteArray open = QByteArray("<") + name;
+    for (int at = bytes.indexOf(open); at >= 0; at = bytes.indexOf(open, at + 1)) {
+        const int after = at + int(open.size());
+        if (after >= bytes.size() || QByteArray(" \t\r\n>/").contains(bytes.at(after)))
+            return at;
+    }
+    return -1;
+}
+
 // The XML part of the file: junk before the declaration or the root and after the root's end cut off.
 QByteArray cutToRoot(const QByteArray& bytes)
 {
-    const int root = bytes.indexOf("<TfrxReport");
+    const int report = startTag(bytes, "TfrxReport");
+    const int inherited = startTag(bytes, "inherited");
+    const bool isInherited = inherited >= 0 && (report < 0 || inherited < report);
+    const int root = isInherited ? inherited : report;
     const int decl = bytes.indexOf("<?xml");
     int start = 0;
     if (root >= 0)
@@ -698,9 +770,10 @@ QByteArray cutToRoot(const QByteArray& bytes)
     else
         start = qMax(0, int(bytes.indexOf('<')));
     QByteArray xml = bytes.mid(start);
-    const int end = xml.lastIndexOf("</TfrxReport>");
+    const char* endTag = isInherited ? "</inherited>" : "</TfrxReport>";
+    const int end = xml.lastIndexOf(endTag);
     if (end >= 0)
-        xml.truncate(end + int(qstrlen("</TfrxReport>")));
+        xml.truncate(end + int(qstrlen(endTag)));
     return xml;
 }
 
@@ -736,28 +809,68 @@ QImage TemplateReader::decodePicture(const QString& hexPropData, QString* proble
     return TemplateInternal::decodePicture(hexPropData, problem);
 }
 
-TemplateLoadResult TemplateReader::read(const QByteArray& input)
+namespace {
+
+// A file's bytes as UTF-8 XML from its root on; null with a message when there is nothing to read.
+QByteArray xmlOf(const QByteArray& input, bool* repaired, QString* error)
 {
-    TemplateLoadResult result;
     QByteArray bytes = input;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     if (bytes.trimmed().isEmpty()) {
-        result.error = QStringLiteral("the template file is empty");
-        return result;
+        *error = QStringLiteral("the template file is empty");
+        return QByteArray();
     }
     const bool cp1251 = declaresCp1251(bytes);
     QByteArray xml = cutToRoot(bytes);
-    bool repaired = false;
     if (cp1251) {
         xml = decodeCp1251(xml).toUtf8();
     } else {
-        xml = repairUtf8(xml, &repaired);
+        xml = repairUtf8(xml, repaired);
     }
     // The text is UTF-8 now whatever the declaration says.
     if (xml.startsWith("<?xml")) {
         const int end = xml.indexOf("?>");
         xml.remove(0, end < 0 ? xml.size() : end + 2);
+    }
+    if (xml.isNull())
+        xml = QByteArray("");
+    return xml;
+}
+
+} // namespace
+
+TemplateLoadResult TemplateReader::read(const QByteArray& input)
+{
+    return read(input, QString());
+}
+
+TemplateLoadResult TemplateReader::read(const QByteArray& input, const QString& filePath)
+{
+    TemplateLoadResult result;
+    bool repaired = false;
+    QByteArray xml = xmlOf(input, &repaired, &result.error);
+    if (xml.isNull())
+        return result;
+    QStringList inheritanceNotes;
+    if (rootElementName(xml) == QLatin1String("inherited")) {
+        const auto load = [&repaired](const QString& path, QByteArray* out, QString* error) {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly)) {
+                *error = f.errorString();
+                return false;
+            }
+            *out = xmlOf(f.readAll(), &repaired, error);
+            return !out->isNull();
+        };
+        Inheritance inheritance = resolveInheritance(xml, filePath, load);
+        if (!inheritance.error.isEmpty()) {
+            result.error = inheritance.error;
+            return result;
+        }
+        xml = inheritance.xml;
+        result.parentFiles = inheritance.parentFiles;
+        inheritanceNotes = inheritance.notes;
     }
 
     QXmlStreamReader x(xml);
@@ -785,6 +898,9 @@ TemplateLoadResult TemplateReader::read(const QByteArray& input)
         return result;
     }
     result.report.notes = reader.notes();
+    for (const QString& n : std::as_const(inheritanceNotes))
+        if (!result.report.notes.contains(n))
+            result.report.notes.append(n);
     result.ok = true;
     return result;
 }
@@ -797,7 +913,7 @@ TemplateLoadResult TemplateReader::readFile(const QString& path)
         result.error = QStringLiteral("cannot open %1: %2").arg(path, f.errorString());
         return result;
     }
-    return read(f.readAll());
+    return read(f.readAll(), path);
 }
 
 } // namespace Reports

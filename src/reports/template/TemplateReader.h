@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace Reports {
 
@@ -12,6 +13,7 @@ struct TemplateLoadResult
     bool ok = false;
     QString error; // why the file could not be read; empty when ok
     Template report;
+    QStringList parentFiles; // an inherited template's parents as read (absolute paths), nearest first
 };
 
 // Reads a FastReport 4 XML template. Never throws: a damaged, truncated or foreign file gives a result
@@ -20,6 +22,8 @@ class TemplateReader
 {
 public:
     static TemplateLoadResult read(const QByteArray& bytes);
+    // filePath: the file the bytes are from; an inherited template's parent is looked for in its folder.
+    static TemplateLoadResult read(const QByteArray& bytes, const QString& filePath);
     static TemplateLoadResult readFile(const QString& path);
 
     // Text bytes as UTF-8 with every byte that is not valid UTF-8 taken as windows-1251.
