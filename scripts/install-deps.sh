@@ -16,6 +16,7 @@ PACKAGES=(
     fonts-dejavu-core fonts-liberation
     poppler-utils
     libreoffice-writer-nogui libreoffice-calc-nogui python3-xlrd
+    chromium
     cups cups-client cups-bsd printer-driver-cups-pdf libcups2-dev
     imagemagick
     time

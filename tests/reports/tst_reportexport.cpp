@@ -249,7 +249,7 @@ private slots:
         QVERIFY(html.contains(QStringLiteral("&lt;тег&gt; &amp; «кавычки»")));
         QVERIFY(!html.contains(QStringLiteral("<тег>")));
         // An A4 sheet at 96 dpi.
-        QVERIFY(html.contains(QStringLiteral("width:793.7px;height:1122.52px")));
+        QVERIFY(html.contains(QStringLiteral("width:793.7px;min-height:1122.52px")));
     }
 
     void xlsCellsByType()
