@@ -27,22 +27,42 @@ QStringList wordsOf(const QList<ExportReaders::PdfWord>& words)
     return out;
 }
 
-// The first of texts that does not follow the one before it in words (whole words, in order); empty when
-// all do.
-QString missingInOrder(const QStringList& words, const QStringList& texts)
+// Where a reader shows each of texts, in the order given: the first not yet taken place of its first word
+// (a cell's lines may be read interleaved with those of the cells beside it). The first of
+// texts not shown, or not below or right of the text before it, with what went wrong; empty when all are.
+QString outOfOrder(const QList<ExportReaders::PdfWord>& words, const QStringList& texts)
 {
-    qsizetype at = 0;
+    QList<bool> taken(words.size(), false);
+    const ExportReaders::PdfWord* before = nullptr;
+    QRectF beforeBox;
     for (const QString& text : texts) {
-        const QStringList parts = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        // A word long enough not to stand for a number inside another text.
+        QStringList parts;
+        for (const QString& word : text.section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (parts.isEmpty() && word.size() >= 5)
+                parts << word;
         if (parts.isEmpty())
             continue;
         qsizetype found = -1;
-        for (qsizetype i = at; found < 0 && i + parts.size() <= words.size(); ++i)
-            if (words.mid(i, parts.size()) == parts)
+        for (qsizetype i = 0; found < 0 && i + parts.size() <= words.size(); ++i) {
+            bool same = !taken[i] && (!before || words[i].page >= before->page);
+            for (qsizetype k = 0; same && k < parts.size(); ++k)
+                same = words[i + k].text == parts[k];
+            if (same)
                 found = i;
+        }
         if (found < 0)
-            return text;
-        at = found + parts.size();
+            return QStringLiteral("not shown: ") + text;
+        QRectF box;
+        for (qsizetype k = 0; k < parts.size(); ++k) {
+            taken[found + k] = true;
+            box = box.united(words[found + k].box);
+        }
+        const ExportReaders::PdfWord& at = words[found];
+        if (before && at.page == before->page && box.top() < beforeBox.top() - 2 && box.left() < beforeBox.right() - 2)
+            return QStringLiteral("above and left of the text before it: ") + text;
+        before = &at;
+        beforeBox = box;
     }
     return QString();
 }
@@ -143,10 +163,8 @@ void TestHtmlReaders::readersShowEveryTextInOrder()
         const QStringList read = wordsOf(words);
         const QStringList lost = lostWords(printedWords, read);
         QVERIFY2(lost.isEmpty(), qPrintable(reader + QStringLiteral(" lacks: ") + lost.join(QLatin1Char(' '))));
-        const QString missing = missingInOrder(read, texts);
-        QVERIFY2(missing.isEmpty(),
-                 qPrintable(reader + QStringLiteral(" shows out of order: ") + missing + QStringLiteral("\nin: ")
-                            + read.join(QLatin1Char(' '))));
+        const QString wrong = outOfOrder(words, texts);
+        QVERIFY2(wrong.isEmpty(), qPrintable(reader + QStringLiteral(": ") + wrong));
         const QStringList overlaps = ExportReaders::overlappingWords(words);
         QVERIFY2(overlaps.isEmpty(), qPrintable(reader + QStringLiteral(": ") + overlaps.join(QLatin1Char('\n'))));
         const int pages = ExportReaders::pdfPages(pdf);
