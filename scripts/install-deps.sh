@@ -17,6 +17,7 @@ PACKAGES=(
     poppler-utils
     libzint-dev zbar-tools
     libreoffice-writer-nogui libreoffice-calc-nogui python3-xlrd
+    chromium
     cups cups-client cups-bsd printer-driver-cups-pdf libcups2-dev
     imagemagick
     time

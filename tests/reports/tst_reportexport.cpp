@@ -283,9 +283,9 @@ private slots:
         const QString rtf = dir.filePath(QStringLiteral("Акт 15.rtf"));
         QString error;
         QVERIFY2(exportReport(ExportFormat::Rtf, prepared, rtf, &error), qPrintable(error));
-        const QString pdf = ExportReaders::pdfByLibreOffice(rtf, dir.path());
+        const QString pdf = ExportReaders::pdfsByLibreOffice({ rtf }, dir.path()).value(0);
         QVERIFY2(!pdf.isEmpty(), "LibreOffice did not convert the RTF file");
-        QCOMPARE(ExportReaders::pdfPageCount(pdf), 2);
+        QCOMPARE(ExportReaders::pdfPages(pdf), 2);
         QStringList pages;
         for (int page = 1; page <= 2; ++page)
             pages << ExportReaders::run(QStringLiteral("pdftotext"),
@@ -348,7 +348,7 @@ private slots:
         QVERIFY(html.contains(QStringLiteral("&lt;тег&gt; &amp; «кавычки»")));
         QVERIFY(!html.contains(QStringLiteral("<тег>")));
         // An A4 sheet at 96 dpi.
-        QVERIFY(html.contains(QStringLiteral("width:793.7px;height:1122.52px")));
+        QVERIFY(html.contains(QStringLiteral("width:793.7px;min-height:1122.52px")));
     }
 
     void xlsCellsByType()

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 namespace ExportReaders {
 
@@ -26,6 +27,22 @@ QString python()
 QString soffice()
 {
     return QStandardPaths::findExecutable(QStringLiteral("soffice"));
+}
+
+QString chromium()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("chromium"));
+}
+
+// Headless Chromium on a profile of its own; --no-sandbox as the tests may run as root.
+bool runChromium(const QStringList& args)
+{
+    QTemporaryDir profile;
+    QStringList all{ QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                     QStringLiteral("--user-data-dir=") + profile.path() };
+    QProcess p;
+    p.start(chromium(), all + args);
+    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 QString runPython(const QString& script, const QStringList& args, QString* errors)
@@ -75,6 +92,11 @@ bool hasXlrd()
     return !python().isEmpty()
         && run(python(), { QStringLiteral("-c"), QStringLiteral("import xlrd; print('ok')") })
                .startsWith(QLatin1String("ok"));
+}
+
+bool hasChromium()
+{
+    return !chromium().isEmpty();
 }
 
 bool hasPoppler()
@@ -162,7 +184,11 @@ class Texts(HTMLParser):
                 self.outside.append(a[key])
         if tag == "link":
             self.outside.append(a.get("href", ""))
-        if tag == "div" and "t" in a.get("class", "").split():
+        if tag == "br" and self.depth:
+            self.texts[-1] += "\n"
+        elif tag in ("br", "img", "col", "meta", "link", "hr", "input", "wbr"):
+            pass
+        elif tag == "div" and "t" in a.get("class", "").split():
             self.depth = 1
             self.texts.append("")
         elif self.depth:
@@ -196,19 +222,97 @@ QString pdfText(const QString& path)
     return run(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), path, QStringLiteral("-") });
 }
 
-QString pdfByLibreOffice(const QString& file, const QString& outDir)
+QStringList pdfsByLibreOffice(const QStringList& files, const QString& outDir)
 {
-    if (!libreOffice({ QStringLiteral("--convert-to"), QStringLiteral("pdf"), file }, outDir))
-        return QString();
-    const QString pdf = QDir(outDir).filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".pdf"));
-    return QFileInfo::exists(pdf) ? pdf : QString();
+    QStringList html;
+    QStringList others;
+    for (const QString& f : files)
+        (f.endsWith(QLatin1String(".html"), Qt::CaseInsensitive) ? html : others) << f;
+    const QString toPdf = QStringLiteral("pdf:writer_pdf_Export");
+    if (!html.isEmpty())
+        libreOffice(QStringList{ QStringLiteral("--infilter=HTML (StarWriter)"), QStringLiteral("--convert-to"), toPdf }
+                        + html,
+                    outDir);
+    if (!others.isEmpty())
+        libreOffice(QStringList{ QStringLiteral("--convert-to"), toPdf } + others, outDir);
+    QStringList pdfs;
+    for (const QString& f : files) {
+        const QString pdf = QDir(outDir).filePath(QFileInfo(f).completeBaseName() + QStringLiteral(".pdf"));
+        pdfs << (QFileInfo::exists(pdf) ? pdf : QString());
+    }
+    return pdfs;
 }
 
-int pdfPageCount(const QString& path)
+bool pdfByChromium(const QString& html, const QString& pdf)
+{
+    return !chromium().isEmpty()
+        && runChromium({ QStringLiteral("--no-pdf-header-footer"), QStringLiteral("--print-to-pdf=") + pdf,
+                         QUrl::fromLocalFile(html).toString() })
+        && QFileInfo(pdf).size() > 0;
+}
+
+bool screenshotByChromium(const QString& html, const QString& png, QSize window)
+{
+    return !chromium().isEmpty()
+        && runChromium({ QStringLiteral("--hide-scrollbars"), QStringLiteral("--screenshot=") + png,
+                         QStringLiteral("--window-size=%1,%2").arg(window.width()).arg(window.height()),
+                         QUrl::fromLocalFile(html).toString() })
+        && QFileInfo(png).size() > 0;
+}
+
+int pdfPages(const QString& path)
 {
     const QString info = run(QStringLiteral("pdfinfo"), { path });
-    static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption);
-    return pages.match(info).captured(1).toInt();
+    for (const QString& line : info.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    return 0;
+}
+
+QList<PdfWord> pdfWords(const QString& path)
+{
+    QList<PdfWord> words;
+    QXmlStreamReader xml(
+        run(QStringLiteral("pdftotext"), { QStringLiteral("-bbox-layout"), path, QStringLiteral("-") }));
+    int page = 0;
+    int line = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("page")) {
+            ++page;
+        } else if (xml.name() == QLatin1String("line")) {
+            ++line;
+        } else if (xml.name() == QLatin1String("word")) {
+            const QXmlStreamAttributes a = xml.attributes();
+            PdfWord w;
+            w.page = page;
+            w.line = line;
+            w.box
+                = QRectF(QPointF(a.value(QLatin1String("xMin")).toDouble(), a.value(QLatin1String("yMin")).toDouble()),
+                         QPointF(a.value(QLatin1String("xMax")).toDouble(), a.value(QLatin1String("yMax")).toDouble()));
+            w.text = xml.readElementText();
+            words << w;
+        }
+    }
+    return words;
+}
+
+QStringList overlappingWords(const QList<PdfWord>& words)
+{
+    QStringList found;
+    for (int i = 0; i < words.size(); ++i)
+        for (int j = i + 1; j < words.size() && words[j].page == words[i].page; ++j) {
+            const PdfWord& a = words[i];
+            const PdfWord& b = words[j];
+            if (a.line == b.line)
+                continue;
+            const QRectF both = a.box.intersected(b.box);
+            const qreal smaller = qMin(a.box.width() * a.box.height(), b.box.width() * b.box.height());
+            if (both.width() * both.height() > smaller / 4)
+                found << QStringLiteral("page %1: «%2» over «%3»").arg(a.page).arg(a.text, b.text);
+        }
+    return found;
 }
 
 } // namespace ExportReaders

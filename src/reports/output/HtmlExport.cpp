@@ -1,10 +1,12 @@
 #include "HtmlExport.h"
 
-#include "output/ReportExport.h"
+#include "output/ExportTables.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <utility>
 
 namespace Reports {
 
@@ -33,31 +35,6 @@ QString color(const QColor& c)
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(num(c.alphaF()));
 }
 
-QString dashes(const PreparedItem& item)
-{
-    const qreal w = qMax<qreal>(0.25, item.penWidth);
-    switch (item.penStyle) {
-    case LineStyle::Dash:
-        return QStringLiteral(" stroke-dasharray=\"%1 %2\"").arg(num(4 * w), num(2 * w));
-    case LineStyle::Dot:
-        return QStringLiteral(" stroke-dasharray=\"%1 %1\"").arg(num(w));
-    case LineStyle::DashDot:
-        return QStringLiteral(" stroke-dasharray=\"%1 %2 %2 %2\"").arg(num(4 * w), num(w));
-    case LineStyle::DashDotDot:
-        return QStringLiteral(" stroke-dasharray=\"%1 %2 %2 %2 %2 %2\"").arg(num(4 * w), num(w));
-    default:
-        return QString();
-    }
-}
-
-QString stroke(const PreparedItem& item)
-{
-    if (!item.penColor.isValid())
-        return QStringLiteral(" stroke=\"none\"");
-    return QStringLiteral(" stroke=\"%1\" stroke-width=\"%2\"%3")
-        .arg(color(item.penColor), num(qMax<qreal>(0.25, item.penWidth)), dashes(item));
-}
-
 QString fontFamily(const QString& name)
 {
     const QString n = name.toLower();
@@ -71,160 +48,239 @@ QString fontFamily(const QString& name)
     return QStringLiteral("'%1',%2").arg(quoted, generic);
 }
 
-QString clipPath(const PreparedItem& item, const QRectF& box)
+// Whole pixels from the content's edge, so that widths and heights rounded one by one add up.
+int px(qreal v)
 {
-    if (item.clip.isEmpty())
-        return QString();
-    // The clip box in the coordinates of the item's own box.
-    const QRectF c = item.clip.translated(-box.topLeft());
-    return QStringLiteral(";clip-path:inset(%1px %2px %3px %4px)")
-        .arg(num(c.top()), num(box.width() - c.right()), num(box.height() - c.bottom()), num(c.left()));
+    return qRound(v);
 }
 
-void writeShapes(QString& out, const PreparedPage& page)
+QString pictures(const PreparedPage& page, const ExportBlock& b)
 {
-    const QSizeF size = page.size();
-    out += QStringLiteral("<svg class=\"g\" width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\">")
-               .arg(num(size.width()), num(size.height()));
-    int clipNo = 0;
-    for (const PreparedItem& item : page.items) {
-        QString clip;
-        if (!item.clip.isEmpty() && item.kind != PreparedItem::Kind::Text) {
-            ++clipNo;
-            out += QStringLiteral(
-                       "<clipPath id=\"c%1\"><rect x=\"%2\" y=\"%3\" width=\"%4\" height=\"%5\"/></clipPath>")
-                       .arg(clipNo)
-                       .arg(num(item.clip.x()), num(item.clip.y()), num(item.clip.width()), num(item.clip.height()));
-            clip = QStringLiteral(" clip-path=\"url(#c%1)\"").arg(clipNo);
-        }
-        const QRectF& r = item.rect;
-        const QString fill = QStringLiteral(" fill=\"%1\"").arg(color(item.fill));
-        switch (item.kind) {
-        case PreparedItem::Kind::Text:
-            break;
-        case PreparedItem::Kind::Line:
-            if (item.penColor.isValid())
-                out += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%4\"%5%6/>")
-                           .arg(num(item.line.x1()), num(item.line.y1()), num(item.line.x2()), num(item.line.y2()),
-                                stroke(item), clip);
-            break;
-        case PreparedItem::Kind::Rect:
-        case PreparedItem::Kind::RoundRect:
-            out += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" rx=\"%5\"%6%7%8/>")
-                       .arg(num(r.x()), num(r.y()), num(r.width()), num(r.height()), num(item.radius), fill,
-                            stroke(item), clip);
-            break;
-        case PreparedItem::Kind::Ellipse:
-            out += QStringLiteral("<ellipse cx=\"%1\" cy=\"%2\" rx=\"%3\" ry=\"%4\"%5%6%7/>")
-                       .arg(num(r.center().x()), num(r.center().y()), num(r.width() / 2), num(r.height() / 2), fill,
-                            stroke(item), clip);
-            break;
-        case PreparedItem::Kind::Polygon: {
-            QStringList points;
-            for (const QPointF& p : item.polygon)
-                points << num(p.x()) + QLatin1Char(',') + num(p.y());
-            out += QStringLiteral("<polygon points=\"%1\"%2%3%4/>")
-                       .arg(points.join(QLatin1Char(' ')), fill, stroke(item), clip);
-            break;
-        }
-        case PreparedItem::Kind::Image: {
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            item.image.save(&buffer, "PNG");
-            out += QStringLiteral("<image x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" preserveAspectRatio=\"none\" "
-                                  "href=\"data:image/png;base64,%5\"%6/>")
-                       .arg(num(r.x()), num(r.y()), num(r.width()), num(r.height()),
-                            QString::fromLatin1(png.toBase64()), clip);
-            break;
-        }
+    QString out;
+    for (const int i : b.items) {
+        const PreparedItem& item = page.items[size_t(i)];
+        if (item.kind != PreparedItem::Kind::Image || item.image.isNull())
+            continue;
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        item.image.save(&buffer, "PNG");
+        out += QStringLiteral("<img width=\"%1\" height=\"%2\" style=\"display:block\" alt=\"\" "
+                              "src=\"data:image/png;base64,%3\">")
+                   .arg(qMax(1, qRound(item.rect.width())))
+                   .arg(qMax(1, qRound(item.rect.height())))
+                   .arg(QString::fromLatin1(png.toBase64()));
+    }
+    return out;
+}
+
+// A text as one paragraph: its lines broken to fit joined again (the reader breaks them to its own width),
+// the line breaks of the text kept.
+QString blockText(const PreparedPage& page, const ExportBlock& b, qreal above, QPoint sides)
+{
+    // The distance between the lines as laid out, so that the cell is as tall as on paper.
+    qreal lineHeight = b.textBox.height();
+    if (b.lines.size() > 1) {
+        qreal first = 0;
+        for (const int i : b.items)
+            if (page.items[size_t(i)].kind == PreparedItem::Kind::Text) {
+                first = page.items[size_t(i)].rect.height();
+                break;
+            }
+        lineHeight = (b.textBox.height() - first) / qreal(b.lines.size() - 1);
+    }
+    QString style = QStringLiteral("font-family:%1;font-size:%2px;line-height:%3px")
+                        .arg(fontFamily(b.font.name))
+                        .arg(b.font.pixelSize)
+                        .arg(num(qMax<qreal>(1, lineHeight)));
+    if (above >= 1)
+        style += QStringLiteral(";margin-top:%1px").arg(px(above));
+    if (sides.x() > 0)
+        style += QStringLiteral(";margin-left:%1px").arg(sides.x());
+    if (sides.y() > 0)
+        style += QStringLiteral(";margin-right:%1px").arg(sides.y());
+    if (b.font.style & FontSpec::Bold)
+        style += QStringLiteral(";font-weight:bold");
+    if (b.font.style & FontSpec::Italic)
+        style += QStringLiteral(";font-style:italic");
+    const bool under = b.font.style & FontSpec::Underline;
+    const bool strike = b.font.style & FontSpec::StrikeOut;
+    if (under || strike)
+        style += QStringLiteral(";text-decoration:%1")
+                     .arg(under && strike ? QStringLiteral("underline line-through")
+                              : under     ? QStringLiteral("underline")
+                                          : QStringLiteral("line-through"));
+    if (b.font.color.isValid() && b.font.color != QColor(Qt::black))
+        style += QStringLiteral(";color:") + color(b.font.color);
+    if (b.justify)
+        style += QStringLiteral(";text-align:justify");
+    else if (b.alignment & Qt::AlignHCenter)
+        style += QStringLiteral(";text-align:center");
+    else if (b.alignment & Qt::AlignRight)
+        style += QStringLiteral(";text-align:right");
+    QStringList paragraphs;
+    for (const QString& paragraph : b.paragraphs())
+        paragraphs << paragraph.toHtmlEscaped();
+    return QStringLiteral("<div class=\"t\" style=\"%1\">%2</div>").arg(style, paragraphs.join(QStringLiteral("<br>")));
+}
+
+// sides: the space left and right of the texts, where the cell is wider than its objects.
+QString cell(const PreparedPage& page, const TableCell& c, const TableRow& row, const QString& attributes, QPoint sides)
+{
+    QString style;
+    static const std::pair<int, const char*> borders[]{ { FrameSpec::Top, "top" },
+                                                        { FrameSpec::Left, "left" },
+                                                        { FrameSpec::Bottom, "bottom" },
+                                                        { FrameSpec::Right, "right" } };
+    for (const auto& [side, name] : borders)
+        if (c.frameSides & side)
+            style += QStringLiteral(";border-%1:1px solid #000").arg(QLatin1String(name));
+    if (c.fill.isValid())
+        style += QStringLiteral(";background:") + color(c.fill);
+    QString content;
+    qreal y = row.top;
+    for (const ExportBlock* b : c.blocks) {
+        content += pictures(page, *b);
+        if (b->hasText()) {
+            content += blockText(page, *b, b->textBox.top() - y, sides);
+            y = b->textBox.bottom();
+        } else {
+            y = b->box.bottom();
         }
     }
-    out += QStringLiteral("</svg>\n");
+    return QStringLiteral("<td%1%2>%3</td>")
+        .arg(attributes, style.isEmpty() ? QString() : QStringLiteral(" style=\"%1\"").arg(style.mid(1)), content);
 }
 
-void writeText(QString& out, const PreparedItem& item)
+// The rows of a page as tables one under another, each table a run of rows with the same columns (word
+// processors keep the widths of a table whose rows share their columns, and mend those of one that spans
+// columns over others); the space above a row an empty row of that height. A row's first and last cells
+// reach the content's edges when they have no frame, their texts kept in place by margins, so that rows
+// indented differently still share a table. Lengths are whole pixels from the content's top left corner,
+// rounded there so that they add up; widths and heights are attributes as well, which word processors read
+// where they pass over styles. The page's first table begins a new sheet.
+void writePage(QString& out, const PreparedPage& page, const std::vector<TableRow>& rows, QRectF content, bool newSheet)
 {
-    {
-        const QRectF& r = item.rect;
-        // A turned line's box is in the turned frame: place it there and turn it about the frame's origin.
-        const QPointF at = item.rotation != 0 ? item.origin + r.topLeft() : r.topLeft();
-        QString style = QStringLiteral("left:%1px;top:%2px;width:%3px;height:%4px;line-height:%4px;font-size:%5px;"
-                                       "font-family:%6")
-                            .arg(num(at.x()), num(at.y()), num(r.width()), num(r.height()))
-                            .arg(item.font.pixelSize)
-                            .arg(fontFamily(item.font.name));
-        if (item.font.style & FontSpec::Bold)
-            style += QStringLiteral(";font-weight:bold");
-        if (item.font.style & FontSpec::Italic)
-            style += QStringLiteral(";font-style:italic");
-        const bool under = item.font.style & FontSpec::Underline;
-        const bool strike = item.font.style & FontSpec::StrikeOut;
-        if (under || strike)
-            style += QStringLiteral(";text-decoration:%1")
-                         .arg(under && strike ? QStringLiteral("underline line-through")
-                                  : under     ? QStringLiteral("underline")
-                                              : QStringLiteral("line-through"));
-        if (item.font.color.isValid() && item.font.color != QColor(Qt::black))
-            style += QStringLiteral(";color:") + color(item.font.color);
-        if (item.justify)
-            style += QStringLiteral(";text-align:justify;text-align-last:justify;white-space:normal");
-        else if (item.alignment & Qt::AlignHCenter)
-            style += QStringLiteral(";text-align:center");
-        else if (item.alignment & Qt::AlignRight)
-            style += QStringLiteral(";text-align:right");
-        if (item.rotation != 0)
-            style += QStringLiteral(";transform-origin:%1px %2px;transform:rotate(%3deg)")
-                         .arg(num(-r.x()), num(-r.y()))
-                         .arg(-item.rotation);
+    if (rows.empty()) {
+        if (newSheet)
+            out += QStringLiteral("<p style=\"page-break-before:always\">&nbsp;</p>\n");
+        return;
+    }
+    const auto box = [](int width, int height, int span) {
+        return (span > 1 ? QStringLiteral(" colspan=\"%1\"").arg(span) : QString())
+            + QStringLiteral(" width=\"%1\" height=\"%2\" valign=\"top\"").arg(width).arg(height);
+    };
+    const auto bare = [](const TableCell& c) { return !c.isGap() && c.frameSides == 0 && !c.fill.isValid(); };
+    const int right = px(content.width());
+    qreal y = content.top();
+    bool first = true;
+    std::vector<int> columns;
+    for (const TableRow& row : rows) {
+        // Each cell's left edge, and the right edge of the last; an empty cell first when the row begins
+        // right of the content's edge and last when it ends short of it.
+        std::vector<int> edges{ 0 };
+        QPoint firstSides;
+        QPoint lastSides;
+        const int indent = qMax(0, px(row.cells.front().left - content.left()));
+        if (indent > 0 && !bare(row.cells.front()))
+            edges.push_back(indent);
         else
-            style += clipPath(item, r);
-        out += QStringLiteral("<div class=\"t\" style=\"%1\">%2</div>\n").arg(style, item.text.toHtmlEscaped());
+            firstSides.setX(indent);
+        for (const TableCell& c : row.cells)
+            edges.push_back(qMax(edges.back() + 1, px(c.right - content.left())));
+        if (edges.back() < right) {
+            if (bare(row.cells.back()))
+                lastSides.setY(right - edges.back()), edges.back() = right;
+            else
+                edges.push_back(right);
+        }
+        const int count = int(edges.size()) - 1;
+        if (first || edges != columns) {
+            if (!first)
+                out += QStringLiteral("</table>\n");
+            out += QStringLiteral("<table width=\"%1\" cellpadding=\"0\" cellspacing=\"0\" style=\"width:%1px%2\">")
+                       .arg(edges.back())
+                       .arg(first && newSheet ? QStringLiteral(";page-break-before:always") : QString());
+            for (int i = 0; i < count; ++i)
+                out += QStringLiteral("<col width=\"%1\">").arg(edges[size_t(i) + 1] - edges[size_t(i)]);
+            out += QLatin1Char('\n');
+            first = false;
+            columns = edges;
+        }
+        const int gap = px(row.top - content.top()) - px(y - content.top());
+        if (gap > 0)
+            out += QStringLiteral("<tr><td%1></td></tr>\n").arg(box(edges.back(), gap, count));
+        const int height = qMax(1, px(row.bottom - content.top()) - px(row.top - content.top()));
+        out += QStringLiteral("<tr>");
+        size_t at = 0;
+        if (indent > 0 && !bare(row.cells.front()))
+            out += QStringLiteral("<td%1></td>").arg(box(edges[1], height, 1)), ++at;
+        for (size_t i = 0; i < row.cells.size(); ++i) {
+            const TableCell& c = row.cells[i];
+            const QString attributes = box(edges[at + 1] - edges[at], height, 1);
+            QPoint sides(i == 0 ? firstSides.x() : 0, i + 1 == row.cells.size() ? lastSides.y() : 0);
+            out += c.isGap() ? QStringLiteral("<td%1></td>").arg(attributes) : cell(page, c, row, attributes, sides);
+            ++at;
+        }
+        if (at + 1 < edges.size())
+            out += QStringLiteral("<td%1></td>").arg(box(edges[at + 1] - edges[at], height, 1));
+        out += QStringLiteral("</tr>\n");
+        y = row.bottom;
     }
+    out += QStringLiteral("</table>\n");
 }
 
-// The texts in reading order, so that what is selected and copied reads as the page does.
-void writeTexts(QString& out, const PreparedPage& page)
+QString mm(qreal pixels)
 {
-    const std::vector<ExportBlock> blocks = exportBlocks(page);
-    std::vector<const ExportBlock*> withText;
-    for (const ExportBlock& b : blocks)
-        if (b.hasText())
-            withText.push_back(&b);
-    for (const ExportRow& row : exportRows(withText))
-        for (const ExportCell& cell : row.cells)
-            for (const ExportBlock* b : cell.blocks)
-                for (const int i : b->items) {
-                    const PreparedItem& item = page.items[size_t(i)];
-                    if (item.kind == PreparedItem::Kind::Text && !item.text.isEmpty())
-                        writeText(out, item);
-                }
+    return num(pixels / PixelsPerMm) + QStringLiteral("mm");
 }
 
 // False when steps said stop (null: nobody listens).
 bool writeHtml(const PreparedReport& report, QIODevice& device, ExportProgress* steps)
 {
+    QSizeF sheet(210 * PixelsPerMm, 297 * PixelsPerMm);
+    if (!report.pages.empty())
+        sheet = report.pages.front().size();
+
+    // Where the content begins and ends on the sheets: the document's margins, so that a word processor
+    // puts the rows where the printer does. Gone over once more below, page by page, so that a long
+    // journal's blocks are never held all at once.
+    TableMargins margins(sheet);
+    for (const PreparedPage& page : report.pages)
+        margins.add(exportBlocks(page));
+    const QRectF content(QPointF(margins.left(), margins.top()),
+                         QPointF(sheet.width() - margins.right(), sheet.height() - margins.bottom()));
+
     QString head;
     head += QStringLiteral("<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>");
     head += report.title.toHtmlEscaped();
-    head += QStringLiteral(
-        "</title>\n<style>\n"
-        "body{margin:0;padding:16px 0;background:#e0e0e0}\n"
-        ".page{position:relative;margin:0 auto 16px;background:#fff;overflow:hidden;"
-        "box-shadow:0 1px 4px rgba(0,0,0,.4)}\n"
-        ".g{position:absolute;left:0;top:0}\n"
-        ".t{position:absolute;margin:0;padding:0;white-space:pre;overflow:visible;color:#000}\n"
-        "@media print{body{padding:0;background:none}.page{margin:0;box-shadow:none;break-after:page}}\n"
-        "</style>\n</head>\n<body>\n");
+    head += QStringLiteral("</title>\n<style>\n");
+    // No bottom margin: the rows keep the printed one below them, and a reader that makes them a little
+    // taller than the printer does still keeps each page on its own sheet.
+    head += QStringLiteral("@page{size:%1 %2;margin:%3 %4 0mm %5}\n")
+                .arg(mm(sheet.width()), mm(sheet.height()), mm(margins.top()), mm(margins.right()), mm(margins.left()));
+    head += QStringLiteral("body{margin:0;padding:16px 0;background:#e0e0e0}\n"
+                           ".page{box-sizing:border-box;margin:0 auto 16px;padding:%1px %2px %3px %4px;"
+                           "background:#fff;box-shadow:0 1px 4px rgba(0,0,0,.4)}\n")
+                .arg(num(margins.top()), num(margins.right()), num(margins.bottom()), num(margins.left()));
+    head += QStringLiteral("table{border-collapse:collapse;border-spacing:0;table-layout:fixed}\n"
+                           "td{padding:0;vertical-align:top;overflow:hidden}\n"
+                           ".t{margin:0;padding:0;white-space:pre-wrap;color:#000}\n"
+                           "@media print{body{padding:0;background:none}"
+                           ".page{width:auto!important;min-height:0!important;margin:0;padding:0;box-shadow:none}"
+                           ".page+.page{break-before:page}}\n"
+                           "</style>\n</head>\n<body>\n");
     device.write(head.toUtf8());
     // Page by page, so that a long journal is never held twice in memory.
+    bool firstPage = true;
     for (const PreparedPage& page : report.pages) {
         QString out;
         const QSizeF size = page.size();
-        out += QStringLiteral("<div class=\"page\" style=\"width:%1px;height:%2px\">\n")
+        out += QStringLiteral("<div class=\"page\" style=\"width:%1px;min-height:%2px\">\n")
                    .arg(num(size.width()), num(size.height()));
-        writeShapes(out, page);
-        writeTexts(out, page);
+        const std::vector<ExportBlock> blocks = exportBlocks(page);
+        writePage(out, page, tableRows(page, blocks, sheet.width(), margins.left(), true), content, !firstPage);
+        firstPage = false;
         out += QStringLiteral("</div>\n");
         device.write(out.toUtf8());
         if (steps && !steps->step())

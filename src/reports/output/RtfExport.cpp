@@ -1,6 +1,6 @@
 #include "RtfExport.h"
 
-#include "output/ReportExport.h"
+#include "output/ExportTables.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -110,39 +110,29 @@ void writeBlockText(QByteArray& out, Tables& tables, const ExportBlock& b)
     }
 }
 
-void writeRow(QByteArray& out, Tables& tables, const ExportRow& row, qreal margin)
+void writeRow(QByteArray& out, Tables& tables, const TableRow& row, qreal margin)
 {
-    // The gaps between cells become empty cells.
-    const std::vector<ExportCell>& cells = row.cells;
+    const std::vector<TableCell>& cells = row.cells;
     QByteArray definition = "\\trowd\\trgaph30\\trleft" + QByteArray::number(twips(cells.front().left - margin) - 30)
         + "\\trrh" + QByteArray::number(twips(row.bottom - row.top));
     QByteArray contents;
-    qreal x = cells.front().left;
-    auto emptyCell = [&](qreal right) {
-        definition += "\\cellx" + QByteArray::number(twips(right - margin));
-        contents += "\\pard\\intbl\\plain\\fs2\\cell ";
-    };
-    for (const ExportCell& c : cells) {
-        if (c.left > x + 1)
-            emptyCell(c.left);
-        int sides = 0;
-        QColor fill;
-        for (const ExportBlock* b : c.blocks) {
-            sides |= b->frameSides;
-            if (b->fill.isValid())
-                fill = b->fill;
+    for (const TableCell& c : cells) {
+        if (c.isGap()) {
+            definition += "\\cellx" + QByteArray::number(twips(c.right - margin));
+            contents += "\\pard\\intbl\\plain\\fs2\\cell ";
+            continue;
         }
-        if (sides & 4)
+        if (c.frameSides & 4)
             definition += "\\clbrdrt\\brdrs\\brdrw10";
-        if (sides & 1)
+        if (c.frameSides & 1)
             definition += "\\clbrdrl\\brdrs\\brdrw10";
-        if (sides & 8)
+        if (c.frameSides & 8)
             definition += "\\clbrdrb\\brdrs\\brdrw10";
-        if (sides & 2)
+        if (c.frameSides & 2)
             definition += "\\clbrdrr\\brdrs\\brdrw10";
-        if (fill.isValid())
-            definition += "\\clcbpat" + QByteArray::number(tables.color(fill));
-        definition += "\\cellx" + QByteArray::number(twips(qMax(c.right, c.left + 1) - margin));
+        if (c.fill.isValid())
+            definition += "\\clcbpat" + QByteArray::number(tables.color(c.fill));
+        definition += "\\cellx" + QByteArray::number(twips(c.right - margin));
         bool first = true;
         for (const ExportBlock* b : c.blocks) {
             if (!b->hasText())
@@ -155,7 +145,6 @@ void writeRow(QByteArray& out, Tables& tables, const ExportRow& row, qreal margi
         if (first)
             contents += "\\pard\\intbl\\plain\\fs2";
         contents += "\\cell ";
-        x = qMax(c.right, c.left + 1);
     }
     out += definition;
     out += '\n';
@@ -177,8 +166,7 @@ QByteArray rtfDocument(const PreparedReport& report, ExportProgress* steps, bool
 
     // The margins are where the content of the pages begins, so that the rows keep their places.
     std::vector<std::vector<ExportBlock>> pages;
-    qreal margin = pageWidth;
-    qreal right = 0;
+    TableMargins margins(QSizeF(pageWidth, pageHeight));
     for (const PreparedPage& page : report.pages) {
         pages.push_back(exportBlocks(page));
         // One document without sheets has no running headers and footers: "Лист 1 из 2" in the middle of the
@@ -194,40 +182,21 @@ QByteArray rtfDocument(const PreparedReport& report, ExportProgress* steps, bool
                                             || (r == PreparedItem::Running::SheetHeader && !first);
                                     }),
                      blocks.end());
-        for (const ExportBlock& b : pages.back()) {
-            if (!b.hasText() && b.frameSides == 0)
-                continue;
-            margin = qMin(margin, b.box.left());
-            right = qMax(right, b.box.right());
-        }
+        margins.add(pages.back());
         if (steps && !steps->step()) {
             *stopped = true;
             return QByteArray();
         }
     }
-    margin = qBound<qreal>(0, margin, pageWidth / 3);
-    const qreal rightMargin = qBound<qreal>(0, pageWidth - right, pageWidth / 3);
+    const qreal margin = margins.left();
+    const qreal rightMargin = margins.right();
 
-    for (const std::vector<ExportBlock>& blocks : pages) {
-        std::vector<const ExportBlock*> used;
-        for (const ExportBlock& b : blocks)
-            if (b.hasText() || (b.frameSides != 0 && b.band >= 0 && b.box.width() < pageWidth - 2 * margin))
-                used.push_back(&b);
-        const std::vector<ExportRow> rows = exportRows(used);
-        qreal y = rows.empty() ? 0 : rows.front().top;
-        std::vector<std::pair<qreal, qreal>> columns;
-        for (const ExportRow& row : rows) {
-            // Rows of other columns than the row above make a table of their own: word processors line
-            // up the columns of one table.
-            std::vector<std::pair<qreal, qreal>> these;
-            for (const ExportCell& c : row.cells)
-                these.emplace_back(c.left, c.right);
-            const qreal gap = row.top - y;
-            if (gap > 1 || these != columns)
-                body += "\\pard\\plain\\fs2\\sl-" + QByteArray::number(qMax(1, twips(gap))) + "\\slmult0\\par\n";
-            columns = these;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        for (const TableRow& row : tableRows(report.pages[p], pages[p], pageWidth, margin)) {
+            if (row.gapAbove > 1 || row.newTable)
+                body += "\\pard\\plain\\fs2\\sl-" + QByteArray::number(qMax(1, twips(row.gapAbove)))
+                    + "\\slmult0\\par\n";
             writeRow(body, tables, row, margin);
-            y = row.bottom;
         }
         body += "\\pard\\plain\\fs2\\par\n";
         if (steps && !steps->step()) {
