@@ -406,6 +406,8 @@ void TestStartup::serverThatDoesNotConnectEndsStartUp_data()
                                          << QStringLiteral("нет прав на таблицу Medics");
     QTest::newRow("password in the file")
         << QStringLiteral("password in file") << QStringLiteral("в файле указан пароль — храните его в pgpass");
+    QTest::newRow("no right to connect") << QStringLiteral("no connect")
+                                         << QStringLiteral("нет прав на базу данных JOURNAL");
     QTest::newRow("no such database") << QStringLiteral("no database")
                                       << QStringLiteral("на сервере нет базы данных zelkavo_no_such_database");
     QTest::newRow("no journal in the database")
@@ -430,6 +432,13 @@ void TestStartup::serverThatDoesNotConnectEndsStartUp()
         QVERIFY(server.open(owner));
         owner.dialect().grantWorkstationRights(owner, role.name());
         owner.exec(QStringLiteral("REVOKE DELETE ON Medics FROM %1").arg(role.name()));
+    }
+    const QString journal = server.target().section(QStringLiteral("dbname="), -1).section(QLatin1Char(' '), 0, 0);
+    reason.replace(QStringLiteral("JOURNAL"), journal);
+    if (fault == QLatin1String("no connect")) {
+        Database owner(QStringLiteral("owner"));
+        QVERIFY(server.open(owner));
+        owner.exec(QStringLiteral("REVOKE CONNECT ON DATABASE %1 FROM PUBLIC").arg(journal));
     }
     markDatabase(programDb(), QStringLiteral("program"));
 
