@@ -4,8 +4,9 @@
 # folder (set in cups-pdf.conf) is exported as ZELKAVO_CUPS_PDF_DIR; when CUPS cannot be set up the variable stays unset
 # and the printing tests skip, saying why. Nothing here fails the test run.
 # A PostgreSQL server of its own in a temporary folder, listening only on a socket in that folder (no
-# network port), with the role "zelkavo" (trust authentication, may create databases). Its
-# connection parameters are exported as ZELKAVO_TEST_PG; the database tests fail when it is missing.
+# network port), with the role "zelkavo" (trust authentication, may create databases and roles). Roles
+# the tests put in the group "zelkavo_password_login" must log in with their password, as workstations do.
+# Its connection parameters are exported as ZELKAVO_TEST_PG; the database tests fail when it is missing.
 
 zelkavo_cups_running() {
     [[ "$(LC_ALL=C lpstat -r 2>/dev/null)" == *"scheduler is running"* ]]
@@ -93,6 +94,8 @@ zelkavo_start_postgres() {
         echo "test-services: initdb failed, see $dir/initdb.log" >&2
         return 0
     fi
+    # The first line that matches decides: members of the group give a password, everyone else is trusted.
+    "${as[@]}" sed -i '1i local all +zelkavo_password_login scram-sha-256' "$dir/data/pg_hba.conf"
     if ! "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
         -o "-c listen_addresses='' -c port=$port -c unix_socket_directories=$dir -c max_connections=200 -c fsync=off" \
         start >/dev/null 2>&1; then
@@ -100,7 +103,8 @@ zelkavo_start_postgres() {
         return 0
     fi
     if ! "${as[@]}" "$bin/psql" -h "$dir" -p "$port" -U postgres -d postgres -q -v ON_ERROR_STOP=1 \
-        -c "CREATE ROLE zelkavo LOGIN CREATEDB" >/dev/null 2>&1; then
+        -c "CREATE ROLE zelkavo LOGIN CREATEDB CREATEROLE" -c "CREATE ROLE zelkavo_password_login NOLOGIN" \
+        >/dev/null 2>&1; then
         echo "test-services: cannot create the test role" >&2
         return 0
     fi

@@ -165,7 +165,7 @@ void init(const QString& path)
     createAndFill(path, fillNew);
 }
 
-void initServer(const QString& conninfo)
+void initServer(const QString& conninfo, const QString& grantTo)
 {
     Database db(QStringLiteral("zelkavo-admin"));
     openServer(db, conninfo);
@@ -175,6 +175,8 @@ void initServer(const QString& conninfo)
     try {
         db.dialect().createSchema(db);
         fillNew(db);
+        if (!grantTo.isEmpty())
+            db.dialect().grantWorkstationRights(db, grantTo);
         db.commit();
     } catch (...) {
         rollbackQuietly(db);

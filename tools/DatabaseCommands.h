@@ -32,8 +32,9 @@ namespace DatabaseCommands {
 // before the first act), the standard conclusions and sample acts for template previews.
 void init(const QString& path);
 // The same journal on a PostgreSQL server (libpq key=value parameters, no password), in a database that
-// holds no tables yet; all in one transaction, so a failure leaves the database as it was.
-void initServer(const QString& conninfo);
+// holds no tables yet; all in one transaction, so a failure leaves the database as it was. With grantTo, that
+// role of the server gets the workstations' rights on the tables (WorkstationRights).
+void initServer(const QString& conninfo, const QString& grantTo = QString());
 
 // True when a copy argument names a server (libpq key=value text) rather than a database file.
 bool isServerArgument(const QString& argument);

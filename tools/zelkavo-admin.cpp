@@ -168,12 +168,19 @@ int dbInit(const QStringList& args)
                                    "With --postgres the journal is made in a database on a PostgreSQL server\n"
                                    "that holds no tables yet. CONNINFO is libpq key=value text, for example\n"
                                    "\"host=db1 port=5432 dbname=zelkavo user=zelkavo\"; a password is never taken\n"
-                                   "from it: put it in the libpq password file (~/.pgpass or PGPASSFILE)."));
+                                   "from it: put it in the libpq password file (~/.pgpass or PGPASSFILE).\n"
+                                   "--grant-to gives a role of the server the rights the workstations need, in\n"
+                                   "the same transaction: reading every table, adding and changing acts (never\n"
+                                   "deleting them), changing the settings row and the staff and conclusion lists."));
     command.parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("The database file to create."));
     const QCommandLineOption postgresOption(QStringLiteral("postgres"),
                                             QStringLiteral("Make the journal on a PostgreSQL server instead."),
                                             QStringLiteral("CONNINFO"));
     command.parser.addOption(postgresOption);
+    const QCommandLineOption grantOption(QStringLiteral("grant-to"),
+                                         QStringLiteral("With --postgres: the workstations' role, given their rights."),
+                                         QStringLiteral("ROLE"));
+    command.parser.addOption(grantOption);
     int exitCode = 0;
     if (!command.parse(args, exitCode))
         return exitCode;
@@ -185,11 +192,18 @@ int dbInit(const QStringList& args)
             return command.usageError(QStringLiteral("give either PATH or --postgres CONNINFO, not both"));
         if (conninfo.trimmed().isEmpty())
             return command.usageError(QStringLiteral("CONNINFO is empty"));
-        return guarded([&conninfo] {
-            DatabaseCommands::initServer(conninfo);
+        const QString role = command.parser.value(grantOption);
+        if (command.parser.isSet(grantOption) && role.trimmed().isEmpty())
+            return command.usageError(QStringLiteral("ROLE is empty"));
+        return guarded([&conninfo, &role] {
+            DatabaseCommands::initServer(conninfo, role);
             out() << "Created the journal on the server\n";
+            if (!role.isEmpty())
+                out() << "Gave the role " << role << " the workstations' rights\n";
         });
     }
+    if (command.parser.isSet(grantOption))
+        return command.usageError(QStringLiteral("--grant-to goes with --postgres only"));
     const QString path = pathArgument(command, exitCode);
     if (path.isEmpty())
         return exitCode;

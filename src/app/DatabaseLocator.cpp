@@ -28,49 +28,75 @@ QString connectionFileBeside(const QString& databasePath)
     return databasePath.left(databasePath.size() - FileName.size()) + ConnectionFileName;
 }
 
-bool ConnectDatabase(Database& db, const QString& path, const QString& password)
+namespace {
+
+// The server was reached: the journal is usable only when every table is there with the rights a
+// workstation needs. Otherwise the first save or the settings window would fail in the middle of work.
+QString refusalOfTables(Database& db)
 {
+    bool missing = false;
+    const QString table = db.dialect().tableWithoutRights(db, &missing);
+    if (table.isEmpty())
+        return QString();
+    return missing ? QStringLiteral("в базе данных нет таблицы %1").arg(table)
+                   : QStringLiteral("нет прав на таблицу %1").arg(table);
+}
+
+} // namespace
+
+bool ConnectDatabase(Database& db, const QString& path, const QString& password, QString* reason)
+{
+    QString why;
+    QString detail;
     try {
         if (!path.endsWith(ConnectionFileName))
             return db.open(path, password);
-        // The reason a server was not reached is no secret and helps whoever set it up; the user
-        // sees only which file failed.
-        if (db.openServer(ServerConnection::fromFile(path)))
-            return true;
-        qWarning("%s: %s", qPrintable(QDir::toNativeSeparators(path)), qPrintable(db.lastError()));
-        return false;
-    } catch (const DbError& e) {
-        qWarning("%s: %s", qPrintable(QDir::toNativeSeparators(path)), qPrintable(e.text()));
+        if (db.openServer(ServerConnection::fromFile(path))) {
+            why = refusalOfTables(db);
+            if (why.isEmpty())
+                return true;
+            detail = why;
+            db.close();
+        } else {
+            why = db.failureReason();
+            detail = db.lastError();
+        }
+    } catch (const ServerConnectionError& e) {
+        why = e.reason();
+        detail = e.text();
         db.close();
-        return false;
+    } catch (const DbError& e) {
+        why = QStringLiteral("сервер не отвечает");
+        detail = e.text();
+        db.close();
     } catch (...) {
         db.close();
         return false;
     }
+    // The server's own words are no secret (they never hold a password) and help whoever set it up; the
+    // user is told the file and the reason.
+    qWarning("%s: %s", qPrintable(QDir::toNativeSeparators(path)), qPrintable(detail));
+    if (reason)
+        *reason = why;
+    return false;
 }
 
-bool searchDatabase(Database& db, const Folders& folders, const QString& password, QString* lastPath)
+bool searchDatabase(Database& db, const Folders& folders, const QString& password, QString* lastPath, QString* reason)
 {
     db.close();
-    QString failedConnectionFile;
     for (const QString& path : candidatePaths(folders)) {
         // A connection file is tried only where there is one; a database file is always tried.
         const QString connectionFile = connectionFileBeside(path);
         if (QFileInfo::exists(connectionFile)) {
             if (lastPath)
                 *lastPath = connectionFile;
-            if (ConnectDatabase(db, connectionFile, password))
-                return true;
-            failedConnectionFile = connectionFile;
+            return ConnectDatabase(db, connectionFile, password, reason);
         }
         if (lastPath)
             *lastPath = path;
         if (ConnectDatabase(db, path, password))
             return true;
     }
-    // A server that was set up and not reached matters more than a file that was never there.
-    if (lastPath && !failedConnectionFile.isEmpty())
-        *lastPath = failedConnectionFile;
     return db.isOpen();
 }
 

@@ -8,8 +8,10 @@ struct Folders;
 
 // Finds the journal database at start-up: the program folder first, then the user's data folder,
 // then the machine's. In each folder a connection file naming a PostgreSQL server (actsDB.pg) is tried
-// before the database file. The first that opens wins; one that is missing, damaged, not a database the
-// engine reads or a server that does not answer is passed over without a word.
+// before the database file. The first that opens wins; a database file that is missing, damaged or not a
+// database the engine reads is passed over without a word. A connection file that is present says the
+// workstation works on that server: when it does not connect, the search ends there, and no database
+// file (beside it or further on) is opened in its place, so acts never go to a journal nobody else sees.
 namespace DatabaseLocator {
 
 inline const QString FileName = QStringLiteral("actsDB.mdb");
@@ -21,11 +23,15 @@ QStringList candidatePaths(const Folders& folders);
 QString connectionFileBeside(const QString& databasePath);
 
 // Opens path on db: a connection file connects to its server, anything else is opened as a database
-// file. Any failure gives false and shows nothing.
-bool ConnectDatabase(Database& db, const QString& path, const QString& password);
+// file. Any failure gives false and shows nothing; for a connection file, reason (when given) receives why,
+// in Russian for the user. A server journal is taken only when its role has the workstation's rights on
+// every table.
+bool ConnectDatabase(Database& db, const QString& path, const QString& password, QString* reason = nullptr);
 
-// Tries the candidates in order. lastPath receives the path for the failure message: the last connection
-// file that was present and failed, otherwise the last database file tried.
-bool searchDatabase(Database& db, const Folders& folders, const QString& password, QString* lastPath);
+// Tries the candidates in order. lastPath receives the path for the failure message: the connection file
+// that failed, otherwise the last database file tried. reason receives why a connection file failed
+// (empty when no connection file was found).
+bool searchDatabase(Database& db, const Folders& folders, const QString& password, QString* lastPath,
+                    QString* reason = nullptr);
 
 } // namespace DatabaseLocator

@@ -35,6 +35,7 @@ bool Database::open(const QString& path, const QString& password)
 {
     close();
     m_lastError.clear();
+    m_failureReason.clear();
     // Only a file the engine can read is tried; anything else (missing, an Access file, garbage)
     // is passed over like a missing file, and the engine is never allowed to create one.
     if (!isSqliteFile(path)) {
@@ -56,17 +57,27 @@ bool Database::openServer(const ServerConnection& server)
 {
     close();
     m_lastError.clear();
-    m_dialect = makePostgresDialect();
-    m_db = QSqlDatabase::addDatabase(m_dialect->driverName(), m_connectionName);
+    m_failureReason.clear();
+    // The driver says only that it could not connect; the program's own try tells why.
+    ServerConnection::Attempt attempt;
     try {
-        server.applyTo(m_db);
-    } catch (const DbError& e) {
-        m_lastError = e.text();
-        close();
+        attempt = server.tryConnect();
+    } catch (const ServerConnectionError& e) {
+        attempt.detail = e.text();
+        attempt.reason = e.reason();
+    }
+    if (!attempt.connected) {
+        m_lastError = attempt.detail;
+        m_failureReason = attempt.reason;
         return false;
     }
+    m_dialect = makePostgresDialect();
+    m_db = QSqlDatabase::addDatabase(m_dialect->driverName(), m_connectionName);
+    server.applyTo(m_db);
     if (!m_dialect->open(m_db, QString(), QString())) {
+        // Reached a moment ago: it went away since.
         m_lastError = m_db.lastError().text();
+        m_failureReason = QStringLiteral("сервер не отвечает");
         close();
         return false;
     }

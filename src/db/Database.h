@@ -25,7 +25,8 @@ public:
     // Opens the database at path (the engine is told by the file's first bytes). Any failure gives false
     // and leaves the connection closed; the reason is kept in lastError() for tools, never shown.
     bool open(const QString& path, const QString& password = QString());
-    // Connects to a journal on a PostgreSQL server. Like open(): false with the reason in lastError().
+    // Connects to a journal on a PostgreSQL server. Like open(): false with the server's own words in
+    // lastError() and why, for the user, in failureReason().
     bool openServer(const ServerConnection& server);
     // Creates a new SQLite file in the current layout; refuses an existing file. Throws DbError.
     void createSqlite(const QString& path);
@@ -36,6 +37,8 @@ public:
     bool isOpen() const;
     QString path() const { return m_path; }
     QString lastError() const { return m_lastError; }
+    // Why the last openServer() failed, in Russian for the user; it names no password.
+    QString failureReason() const { return m_failureReason; }
 
     Dialect& dialect() const { return *m_dialect; }
     QSqlDatabase& connection() { return m_db; }
@@ -76,6 +79,7 @@ private:
     std::unique_ptr<Dialect> m_dialect;
     QString m_path;
     QString m_lastError;
+    QString m_failureReason;
     bool m_inTransaction = false;
     bool m_transactionPending = false; // begun by the program, not yet on the engine
     QStringList m_pendingSavepoints; // taken while the transaction was pending, set with its start

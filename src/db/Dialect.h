@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Column.h"
+#include "DbError.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -82,6 +83,25 @@ public:
 
     // The tables of the database, in the engine's spelling.
     virtual QStringList tableNames(Database& db) = 0;
+
+    // The first of the journal's tables that the connected role may not use as a workstation does (see
+    // WorkstationRights), with *missing set when the table is not there at all; empty when every table
+    // is there and usable. An engine without roles has nothing to refuse. Throws DbError.
+    virtual QString tableWithoutRights(Database& db, bool* missing)
+    {
+        Q_UNUSED(db);
+        *missing = false;
+        return QString();
+    }
+
+    // Gives a role of the server the workstation's rights on the journal's tables. The role's name is
+    // passed as a quoted identifier, whatever it holds. Throws DbError.
+    virtual void grantWorkstationRights(Database& db, const QString& role)
+    {
+        Q_UNUSED(db);
+        Q_UNUSED(role);
+        throw DbError(QStringLiteral("%1 has no roles to give rights to").arg(name()));
+    }
 
     // After rows were written with their own IDs: new rows are numbered past the highest ID of the table.
     virtual void moveIdentityPastRows(Database& db, const QString& table)

@@ -2,6 +2,7 @@
 #include "DbError.h"
 #include "Dialect.h"
 #include "Schema.h"
+#include "WorkstationRights.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -371,6 +372,50 @@ public:
         db.run(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, 'id'), COALESCE(MAX(ID), 0) + 1, false) FROM %1")
                    .arg(table),
                { table.toLower() });
+    }
+
+    QString tableWithoutRights(Database& db, bool* missing) override
+    {
+        *missing = false;
+        for (const WorkstationRights::TableRights& t : WorkstationRights::tables()) {
+            // The table as the program's statements name it (search path, case folded).
+            QStringList held;
+            for (const QString& privilege : t.privileges)
+                held.append(QStringLiteral("has_table_privilege(r, '%1')").arg(privilege));
+            QSqlQuery q = db.run(QStringLiteral("SELECT r IS NOT NULL, %1 FROM (SELECT to_regclass(?) AS r) AS t")
+                                     .arg(held.join(QStringLiteral(", "))),
+                                 { t.table });
+            if (!q.next())
+                throw DbError(QStringLiteral("Нет ответа о правах на таблицу %1").arg(t.table));
+            if (!q.value(0).toBool()) {
+                *missing = true;
+                return t.table;
+            }
+            for (int i = 1; i <= t.privileges.size(); ++i) {
+                if (!q.value(i).toBool())
+                    return t.table;
+            }
+        }
+        return QString();
+    }
+
+    void grantWorkstationRights(Database& db, const QString& role) override
+    {
+        if (role.trimmed().isEmpty() || role.contains(QChar(0)))
+            throw DbError(QStringLiteral("the role name is empty or holds a NUL character"));
+        // The server reads the name public, quoted or not, as every role there is.
+        if (role == QLatin1String("public"))
+            throw DbError(QStringLiteral("'public' stands for every role of the server; name the workstations' role"));
+        PGconn* conn = handleOf(db);
+        const QByteArray name = role.toUtf8();
+        char* escaped = PQescapeIdentifier(conn, name.constData(), size_t(name.size()));
+        if (!escaped)
+            throw DbError(errorText(conn, nullptr));
+        const QString grantee = QString::fromUtf8(escaped);
+        PQfreemem(escaped);
+        for (const WorkstationRights::TableRights& t : WorkstationRights::tables())
+            db.exec(
+                QStringLiteral("GRANT %1 ON %2 TO %3").arg(t.privileges.join(QStringLiteral(", ")), t.table, grantee));
     }
 
     QStringList tableNames(Database& db) override

@@ -27,11 +27,16 @@ Startup::~Startup()
 bool Startup::run()
 {
     m_databaseOpened = true;
-    if (!DatabaseLocator::searchDatabase(*m_ctx.db, m_ctx.folders, m_ctx.settings->databasePassword(), &m_lastPath)) {
+    QString reason;
+    if (!DatabaseLocator::searchDatabase(*m_ctx.db, m_ctx.folders, m_ctx.settings->databasePassword(), &m_lastPath,
+                                         &reason)) {
         m_databaseOpened = false;
-        m_ctx.boxes->show({ nullptr, MessageBoxes::Icon::Error, QStringLiteral("Ошибка!"),
-                            QStringLiteral("Ошибка открытия файла базы данных '") + m_lastPath + QStringLiteral("'!"),
-                            MessageBoxes::Ok, MessageBoxes::Ok, false });
+        // A connection file that did not connect is named with the reason on the next line.
+        QString text = QStringLiteral("Ошибка открытия файла базы данных '") + m_lastPath + QStringLiteral("'!");
+        if (!reason.isEmpty())
+            text += QLatin1Char('\n') + reason;
+        m_ctx.boxes->show({ nullptr, MessageBoxes::Icon::Error, QStringLiteral("Ошибка!"), text, MessageBoxes::Ok,
+                            MessageBoxes::Ok, false });
         return false;
     }
     try {

@@ -1,5 +1,8 @@
 // Start-up on real files in the three folders: which database wins, the single failure message, and a
-// refused upgrade ending start-up before any window is shown.
+// refused upgrade ending start-up before any window is shown. A server journal on the test server: every
+// way it can fail to connect ends start-up with the reason, and a role given the workstations' rights by
+// zelkavo-admin works the journal.
+#include "ProgramRun.h"
 #include "ScriptedMessageBoxes.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
@@ -7,7 +10,12 @@
 #include "app/DatabaseLocator.h"
 #include "app/Mainunit.h"
 #include "db/Database.h"
+#include "db/DbError.h"
 #include "db/Query.h"
+#include "db/ResultSet.h"
+#include "db/ServerConnection.h"
+#include "db/SetupRow.h"
+#include "editor/ActNumbering.h"
 #include "platform/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/SettingsStore.h"
@@ -18,10 +26,88 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 namespace {
+
+// The password the tests give their roles: it must never show in a message.
+const QString RolePassword = QStringLiteral("s3cret-Пароль");
+
+// A port on this computer where nothing listens.
+int freeLocalPort()
+{
+#ifdef Q_OS_UNIX
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    int port = 1;
+    if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
+        && ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) == 0)
+        port = ntohs(a.sin_port);
+    if (s >= 0)
+        ::close(s);
+    return port;
+#else
+    return 1;
+#endif
+}
+
+// A login role of the test server, dropped again when it goes (after the databases it has rights in).
+class ServerRole
+{
+public:
+    // password: the role must give it (its group's rule on the test server).
+    explicit ServerRole(const QString& name, bool password = false)
+        : m_name(name)
+    {
+        const QString quoted
+            = QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+        m_ok = run(password ? QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE zelkavo_password_login")
+                                  .arg(quoted, RolePassword)
+                            : QStringLiteral("CREATE ROLE %1 LOGIN").arg(quoted));
+        m_drop = QStringLiteral("DROP ROLE IF EXISTS %1").arg(quoted);
+    }
+    ~ServerRole()
+    {
+        if (m_ok)
+            run(m_drop);
+    }
+    bool ok() const { return m_ok; }
+    QString name() const { return m_name; }
+
+private:
+    static bool run(const QString& sql)
+    {
+        Database admin(QStringLiteral("test-role"));
+        if (!admin.openServer(ServerConnection::fromConnInfo(TestDb::serverConnInfo()))) {
+            qWarning("%s", qPrintable(admin.lastError()));
+            return false;
+        }
+        try {
+            admin.exec(sql);
+        } catch (const DbError& e) {
+            qWarning("%s: %s", qPrintable(sql), qPrintable(e.text()));
+            return false;
+        }
+        return true;
+    }
+
+    QString m_name;
+    QString m_drop;
+    bool m_ok = false;
+};
 
 class NoShell final : public Shell
 {
@@ -49,9 +135,11 @@ private slots:
     void undeterminedUserFolderEndsTheSearch();
     void refusedUpgradeEndsStartUp();
     void oldFileIsUpgradedAtStartUp();
-    void connectionFileTriedBeforeDatabaseFile_data();
     void connectionFileTriedBeforeDatabaseFile();
     void failedConnectionFileIsNamed();
+    void serverThatDoesNotConnectEndsStartUp_data();
+    void serverThatDoesNotConnectEndsStartUp();
+    void workstationRoleGivenItsRightsWorksTheJournal();
 
 private:
     QString programDb() const { return m_folders.programFolder + QStringLiteral("/actsDB.mdb"); }
@@ -59,6 +147,7 @@ private:
     QString machineDb() const { return m_folders.machineDataFolder + QStringLiteral("/Zelkavo/actsDB.mdb"); }
     void markDatabase(const QString& path, const QString& name);
     void writeConnectionFile(const QString& folder, const QByteArray& content);
+    QString programConnectionFile() const { return m_folders.programFolder + QStringLiteral("/actsDB.pg"); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     Folders m_folders;
@@ -259,22 +348,10 @@ void TestStartup::oldFileIsUpgradedAtStartUp()
     QCOMPARE(q.asString(QStringLiteral("ComPort2")), QStringLiteral("COM3"));
 }
 
-void TestStartup::connectionFileTriedBeforeDatabaseFile_data()
-{
-    QTest::addColumn<QString>("connection"); // "server", "password" or "no such database"
-    QTest::addColumn<QString>("winner");
-    QTest::newRow("server before the file beside it") << QStringLiteral("server") << QStringLiteral("server");
-    QTest::newRow("password in the file: passed over") << QStringLiteral("password") << QStringLiteral("program");
-    QTest::newRow("server without that database: passed over")
-        << QStringLiteral("no such database") << QStringLiteral("program");
-}
-
 // A connection file in the program folder names the journal's server: it is tried before the database
-// file of the same folder, and one that cannot be used is passed over like a missing file.
+// file of the same folder.
 void TestStartup::connectionFileTriedBeforeDatabaseFile()
 {
-    QFETCH(QString, connection);
-    QFETCH(QString, winner);
     TestDb::Fresh server(TestDb::Engine::Postgres);
     QVERIFY(server.create());
     {
@@ -283,20 +360,15 @@ void TestStartup::connectionFileTriedBeforeDatabaseFile()
         db.exec(QStringLiteral("UPDATE Setup SET Name=?"), { QStringLiteral("server") });
     }
     markDatabase(programDb(), QStringLiteral("program"));
-    QByteArray content = "# the journal's server\n" + server.target().toUtf8() + '\n';
-    if (connection == QLatin1String("password"))
-        content += "password = secret\n";
-    else if (connection == QLatin1String("no such database"))
-        content += "dbname = zelkavo_no_such_database\n";
-    writeConnectionFile(m_folders.programFolder, content);
+    writeConnectionFile(m_folders.programFolder, "# the journal's server\n" + server.target().toUtf8() + '\n');
 
     Startup startup(m_ctx);
     QVERIFY(startup.run());
-    QCOMPARE(m_db->isServer(), winner == QLatin1String("server"));
+    QVERIFY(m_db->isServer());
     Query q(*m_db);
     q.setSql(QStringLiteral("SELECT Name FROM Setup"));
     q.open();
-    QCOMPARE(q.asString(QStringLiteral("Name")), winner);
+    QCOMPARE(q.asString(QStringLiteral("Name")), QStringLiteral("server"));
     QVERIFY(m_boxes.asked().isEmpty());
 }
 
@@ -314,8 +386,192 @@ void TestStartup::failedConnectionFileIsNamed()
     QCOMPARE(m_boxes.asked().first().text,
              QStringLiteral("Ошибка открытия файла базы данных '")
                  + QDir::toNativeSeparators(m_folders.userDataFolder + QStringLiteral("Zelkavo/actsDB.pg"))
-                 + QStringLiteral("'!"));
+                 + QStringLiteral("'!\nна сервере нет базы данных zelkavo_no_such_database"));
     QVERIFY(!startup.mainForm());
+}
+
+void TestStartup::serverThatDoesNotConnectEndsStartUp_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no server on the port") << QStringLiteral("port") << QStringLiteral("сервер не отвечает");
+    QTest::newRow("wrong password in pgpass")
+        << QStringLiteral("wrong password") << QStringLiteral("неверное имя пользователя или пароль");
+    QTest::newRow("no password in pgpass")
+        << QStringLiteral("no password") << QStringLiteral("неверное имя пользователя или пароль");
+    QTest::newRow("no such user") << QStringLiteral("no such user")
+                                  << QStringLiteral("неверное имя пользователя или пароль");
+    QTest::newRow("no rights at all") << QStringLiteral("no rights") << QStringLiteral("нет прав на таблицу Setup");
+    QTest::newRow("no DELETE on Medics") << QStringLiteral("no DELETE on Medics")
+                                         << QStringLiteral("нет прав на таблицу Medics");
+    QTest::newRow("password in the file")
+        << QStringLiteral("password in file") << QStringLiteral("в файле указан пароль — храните его в pgpass");
+    QTest::newRow("no right to connect") << QStringLiteral("no connect")
+                                         << QStringLiteral("нет прав на базу данных JOURNAL");
+    QTest::newRow("no such database") << QStringLiteral("no database")
+                                      << QStringLiteral("на сервере нет базы данных zelkavo_no_such_database");
+    QTest::newRow("no journal in the database")
+        << QStringLiteral("no tables") << QStringLiteral("в базе данных нет таблицы Setup");
+}
+
+// A connection file beside a journal file means the workstation works on the server: when the server
+// cannot be used, start-up ends naming the connection file and why, and the file beside it is not opened.
+void TestStartup::serverThatDoesNotConnectEndsStartUp()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    const bool withPassword = fault == QLatin1String("wrong password") || fault == QLatin1String("no password");
+    static int roles = 0;
+    ServerRole role(QStringLiteral("zelkavo_medic_%1_%2").arg(QCoreApplication::applicationPid()).arg(++roles),
+                    withPassword);
+    QVERIFY(role.ok());
+    TestDb::Fresh server(TestDb::Engine::Postgres);
+    QVERIFY(server.create(fault != QLatin1String("no tables")));
+    if (fault == QLatin1String("no DELETE on Medics")) {
+        Database owner(QStringLiteral("owner"));
+        QVERIFY(server.open(owner));
+        owner.dialect().grantWorkstationRights(owner, role.name());
+        owner.exec(QStringLiteral("REVOKE DELETE ON Medics FROM %1").arg(role.name()));
+    }
+    const QString journal = server.target().section(QStringLiteral("dbname="), -1).section(QLatin1Char(' '), 0, 0);
+    reason.replace(QStringLiteral("JOURNAL"), journal);
+    if (fault == QLatin1String("no connect")) {
+        Database owner(QStringLiteral("owner"));
+        QVERIFY(server.open(owner));
+        owner.exec(QStringLiteral("REVOKE CONNECT ON DATABASE %1 FROM PUBLIC").arg(journal));
+    }
+    markDatabase(programDb(), QStringLiteral("program"));
+
+    QByteArray content = server.target().toUtf8() + '\n';
+    if (fault != QLatin1String("no tables"))
+        content += "user = " + role.name().toUtf8() + '\n';
+    if (fault == QLatin1String("port"))
+        content += "host = 127.0.0.1\nport = " + QByteArray::number(freeLocalPort()) + '\n';
+    else if (fault == QLatin1String("no such user"))
+        content += "user = zelkavo_no_such_user\n";
+    else if (fault == QLatin1String("no database"))
+        content += "dbname = zelkavo_no_such_database\n";
+    else if (fault == QLatin1String("password in file"))
+        content += "password = " + RolePassword.toUtf8() + '\n';
+    if (withPassword) {
+        // The password file as a workstation keeps it: readable by its owner only.
+        const QString passfile = m_dir->filePath(QStringLiteral("pgpass"));
+        QFile f(passfile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (fault == QLatin1String("wrong password"))
+            f.write("*:*:*:" + role.name().toUtf8() + ":not-" + RolePassword.toUtf8() + '\n');
+        f.close();
+        QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        content += "passfile = " + passfile.toUtf8() + '\n';
+    }
+    writeConnectionFile(m_folders.programFolder, content);
+
+    m_boxes.expect(MessageBoxes::Ok);
+    Startup startup(m_ctx);
+    QVERIFY(!startup.run());
+    QVERIFY(!startup.databaseOpened());
+    QCOMPARE(m_boxes.asked().size(), 1);
+    const MessageBoxes::Request& r = m_boxes.asked().first();
+    QCOMPARE(r.caption, QStringLiteral("Ошибка!"));
+    QCOMPARE(r.icon, MessageBoxes::Icon::Error);
+    QCOMPARE(r.text,
+             QStringLiteral("Ошибка открытия файла базы данных '") + QDir::toNativeSeparators(programConnectionFile())
+                 + QStringLiteral("'!\n") + reason);
+    QVERIFY(!r.text.contains(RolePassword));
+    // The journal file beside it was not taken in the server's place.
+    QVERIFY(!m_db->isOpen());
+    QVERIFY(!startup.mainForm());
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+// zelkavo-admin makes the server journal and gives the workstations' role its rights; the program then
+// works the journal as that role (open, a new act with its number, the settings, the staff list), and
+// an act cannot be deleted. The role's name is taken as a name, whatever it holds.
+void TestStartup::workstationRoleGivenItsRightsWorksTheJournal()
+{
+    ServerRole role(QStringLiteral("медик \"пост 1\" %1").arg(QCoreApplication::applicationPid()));
+    QVERIFY(role.ok());
+    TestDb::Fresh server(TestDb::Engine::Postgres);
+    QVERIFY(server.create(false));
+    // The workstation's connection goes before its database does.
+    const auto disconnect = qScopeGuard([this] { m_db->close(); });
+    const ProgramRun init
+        = runProgram(qEnvironmentVariable("ZELKAVO_BINARY_DIR") + QStringLiteral("/tools/zelkavo-admin"),
+                     { QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--postgres"), server.target(),
+                       QStringLiteral("--grant-to"), role.name() });
+    QVERIFY2(init.exitCode == 0, qPrintable(init.err));
+    markDatabase(programDb(), QStringLiteral("program"));
+    writeConnectionFile(m_folders.programFolder, server.target().toUtf8() + "\nuser = " + role.name().toUtf8() + '\n');
+
+    Startup startup(m_ctx);
+    QVERIFY(startup.run());
+    QVERIFY(m_boxes.asked().isEmpty());
+    QVERIFY(m_db->isServer());
+    {
+        QSqlQuery who = m_db->run(QStringLiteral("SELECT current_user"));
+        QVERIFY(who.next());
+        QCOMPARE(who.value(0).toString(), role.name());
+    }
+
+    // A new act: its number from the counter, its row through the journal, as the act window saves it.
+    TMainForm& journal = *startup.mainForm();
+    journal.OpenJournal(true);
+    const int number = ActNumbering::TakeNextNumber(*m_db);
+    ResultSet& acts = journal.MainADOQuery();
+    acts.append();
+    acts.setValue(QStringLiteral("Number"), number);
+    acts.setValue(QStringLiteral("Patient"), QStringLiteral("Иванов Иван Иванович"));
+    acts.setValue(QStringLiteral("ResultVal"), -1);
+    acts.post();
+    const qint64 actId = acts.fieldValue(QStringLiteral("ID")).toLongLong();
+    QVERIFY(actId > 0);
+    acts.edit();
+    acts.setValue(QStringLiteral("Reason"), QStringLiteral("протокол 77 АА 000001"));
+    acts.post();
+
+    // The settings, as the settings window stores them, and its staff list.
+    m_db->beginTransaction();
+    SetupRow setup = SetupRow::read(*m_db);
+    setup.name = QStringLiteral("ГБУЗ");
+    setup.write(*m_db, SetupRow::ActNumber::Keep);
+    ResultSet medics(*m_db);
+    medics.open(QStringLiteral("SELECT * FROM Medics"), {}, QStringLiteral("Medics"));
+    medics.append();
+    medics.setValue(QStringLiteral("Name"), QStringLiteral("Петров П. П."));
+    medics.post();
+    medics.edit();
+    medics.setValue(QStringLiteral("Position"), QStringLiteral("фельдшер"));
+    medics.post();
+    medics.remove();
+    m_db->commit();
+    ResultSet sample(*m_db);
+    sample.open(QStringLiteral("SELECT * FROM Sample"));
+    QVERIFY(sample.rowCount() > 0);
+
+    // What the owner sees.
+    Database owner(QStringLiteral("owner"));
+    QVERIFY(server.open(owner));
+    QSqlQuery saved = owner.run(QStringLiteral("SELECT Number, Patient, Reason FROM Acts WHERE ID=?"), { actId });
+    QVERIFY(saved.next());
+    QCOMPARE(saved.value(0).toInt(), number);
+    QCOMPARE(saved.value(2).toString(), QStringLiteral("протокол 77 АА 000001"));
+    QCOMPARE(SetupRow::read(owner).name, QStringLiteral("ГБУЗ"));
+    QCOMPARE(SetupRow::read(owner).actNumber.value_or(-1), qint64(number) + 1);
+    QSqlQuery medic
+        = owner.run(QStringLiteral("SELECT count(*) FROM Medics WHERE Name=?"), { QStringLiteral("Петров П. П.") });
+    QVERIFY(medic.next());
+    QCOMPARE(medic.value(0).toInt(), 0);
+
+    // No workstation deletes an act.
+    try {
+        m_db->exec(QStringLiteral("DELETE FROM Acts WHERE ID=?"), { actId });
+        QFAIL("the workstation's role deleted an act");
+    } catch (const DbError& e) {
+        QVERIFY2(e.text().contains(QLatin1String("42501")), qPrintable(e.text()));
+    }
+    QSqlQuery still = owner.run(QStringLiteral("SELECT count(*) FROM Acts WHERE ID=?"), { actId });
+    QVERIFY(still.next());
+    QCOMPARE(still.value(0).toInt(), 1);
 }
 
 QTEST_MAIN(TestStartup)

@@ -48,6 +48,8 @@ private slots:
 
     void initOnServerMakesTheSameJournal();
     void initOnServerRefusesDatabaseWithTables();
+    void initOnServerRefusesRoleItCannotGrant_data();
+    void initOnServerRefusesRoleItCannotGrant();
     void copyToServerAndBackKeepsEverything();
     void copyRefusesTargetWithRows();
     void copyOfAnOldFileGetsTheCurrentLayout();
@@ -117,6 +119,34 @@ void TestAdminCopy::initOnServerRefusesDatabaseWithTables()
     q.setSql(QStringLiteral("SELECT count(*) AS n FROM Results"));
     q.open();
     QCOMPARE(q.asInteger(QStringLiteral("n")), 0);
+}
+
+void TestAdminCopy::initOnServerRefusesRoleItCannotGrant_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("every role") << QStringLiteral("public") << QStringLiteral("every role");
+    QTest::newRow("no such role") << QStringLiteral("zelkavo_no_such_role") << QStringLiteral("does not exist");
+    // Taken as one name, which no role has: nothing else runs.
+    QTest::newRow("statement in the name")
+        << QStringLiteral("x\"; DROP TABLE Setup; --") << QStringLiteral("does not exist");
+}
+
+// The workstations' rights go with the journal in one transaction: a role that cannot be given them leaves
+// the database as it was.
+void TestAdminCopy::initOnServerRefusesRoleItCannotGrant()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, error);
+    TestDb::Fresh server(TestDb::Engine::Postgres);
+    QVERIFY(server.create(false));
+    const Run r = run({ QStringLiteral("db"), QStringLiteral("init"), QStringLiteral("--postgres"), server.target(),
+                        QStringLiteral("--grant-to"), role });
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(error), qPrintable(r.err));
+    Database db;
+    QVERIFY(server.open(db));
+    QVERIFY(db.dialect().tableNames(db).isEmpty());
 }
 
 // A journal moves to the server and back with every row and ID; the server then numbers new rows past

@@ -380,6 +380,8 @@ void TestZelkavoAdmin::badArguments_data()
     QTest::newRow("init without path") << QStringList{ db, QStringLiteral("init") };
     QTest::newRow("init with two paths") << QStringList{ db, QStringLiteral("init"), file, file + QLatin1Char('2') };
     QTest::newRow("init unknown option") << QStringList{ db, QStringLiteral("init"), QStringLiteral("--bogus"), file };
+    QTest::newRow("grant without a server")
+        << QStringList{ db, QStringLiteral("init"), QStringLiteral("--grant-to"), QStringLiteral("medic"), file };
     QTest::newRow("demo without path") << QStringList{ db, demo, acts, QStringLiteral("10") };
     QTest::newRow("demo without acts") << QStringList{ db, demo, file };
     QTest::newRow("negative acts") << QStringList{ db, demo, file, acts, QStringLiteral("-5") };
