@@ -1,7 +1,5 @@
 #include "SetupRules.h"
 
-#include <QDir>
-
 namespace SetupRules {
 
 int itemNumber(const QString& text, int fallback)
@@ -20,16 +18,6 @@ int findPortName(const QStringList& listed, const QString& stored)
             found = i;
     }
     return found;
-}
-
-QStringList reportNames(const QString& folder)
-{
-    QStringList names;
-    const QDir dir(folder);
-    const QStringList files = dir.entryList({ QStringLiteral("*.fr3") }, QDir::Files, QDir::Unsorted);
-    for (const QString& file : files)
-        names.append(file.left(file.size() - 4));
-    return names;
 }
 
 } // namespace SetupRules
