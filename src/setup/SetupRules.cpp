@@ -1,5 +1,7 @@
 #include "SetupRules.h"
 
+#include "printing/ActTemplates.h"
+
 namespace SetupRules {
 
 int itemNumber(const QString& text, int fallback)
@@ -18,6 +20,11 @@ int findPortName(const QStringList& listed, const QString& stored)
             found = i;
     }
     return found;
+}
+
+QStringList reportNames(const QString& folder)
+{
+    return Printing::actTemplateNames(folder);
 }
 
 } // namespace SetupRules

@@ -498,7 +498,7 @@ void TSetupForm::LoadSetup()
 void TSetupForm::FillReportNames()
 {
     m_ui->ReportNameComboBox->clear();
-    m_ui->ReportNameComboBox->addItems(Printing::actTemplateNames(m_ctx.folders.programFolder));
+    m_ui->ReportNameComboBox->addItems(SetupRules::reportNames(m_ctx.folders.programFolder));
 }
 
 void TSetupForm::FillPrinters(int storedIndex)
