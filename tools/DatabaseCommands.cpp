@@ -21,19 +21,28 @@ namespace DatabaseCommands {
 
 namespace {
 
-// Makes the file and runs fill inside one transaction; anything that fails removes the file again.
-void createAndFill(const QString& path, const std::function<void(Database&)>& fill)
+// Makes a new database file at path, which must not exist yet, in a folder that does.
+void createFile(Database& db, const QString& path)
 {
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink())
         throw CommandError(
             QStringLiteral("%1 already exists; it is left as it is").arg(QDir::toNativeSeparators(path)));
     if (!info.absoluteDir().exists())
-        throw CommandError(
-            QStringLiteral("the folder %1 does not exist").arg(QDir::toNativeSeparators(info.absolutePath())));
+        throw CommandError(QStringLiteral("cannot create %1: the folder %2 does not exist")
+                               .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(info.absolutePath())));
+    try {
+        db.createSqlite(path);
+    } catch (const DbError& e) {
+        throw CommandError(QStringLiteral("cannot create %1: %2").arg(QDir::toNativeSeparators(path), e.text()));
+    }
+}
 
+// Makes the file and runs fill inside one transaction; anything that fails removes the file again.
+void createAndFill(const QString& path, const std::function<void(Database&)>& fill)
+{
     Database db(QStringLiteral("zelkavo-admin"));
-    db.createSqlite(path);
+    createFile(db, path);
     try {
         db.beginWriteTransaction();
         fill(db);
@@ -51,6 +60,13 @@ void createAndFill(const QString& path, const std::function<void(Database&)>& fi
         throw;
     }
     db.close();
+}
+
+// The connection text as messages may show it: not when it names a password, which is then not shown.
+QString shownConnInfo(const QString& conninfo)
+{
+    return conninfo.contains(QLatin1String("password"), Qt::CaseInsensitive) ? QStringLiteral("(not shown)")
+                                                                             : QStringLiteral("\"%1\"").arg(conninfo);
 }
 
 void addConclusionsAndSamples(JournalWriter& writer)
@@ -81,8 +97,16 @@ void rollbackQuietly(Database& db)
 
 void openServer(Database& db, const QString& conninfo)
 {
-    if (!db.openServer(ServerConnection::fromConnInfo(conninfo)))
-        throw CommandError(QStringLiteral("cannot connect to the server: %1").arg(db.lastError()));
+    ServerConnection server;
+    try {
+        server = ServerConnection::fromConnInfo(conninfo);
+    } catch (const DbError& e) {
+        throw CommandError(
+            QStringLiteral("cannot use the server connection %1: %2").arg(shownConnInfo(conninfo), e.text()));
+    }
+    if (!db.openServer(server))
+        throw CommandError(
+            QStringLiteral("cannot connect to the server %1: %2").arg(server.describe(), db.lastError().trimmed()));
 }
 
 // Rows of the journal's tables in a database; -1 for a table it does not have.
@@ -170,7 +194,7 @@ void initServer(const QString& conninfo, const QString& grantTo)
     Database db(QStringLiteral("zelkavo-admin"));
     openServer(db, conninfo);
     if (!db.dialect().tableNames(db).isEmpty())
-        throw CommandError(QStringLiteral("the database already holds tables; it is left as it is"));
+        throw CommandError(QStringLiteral("%1 already holds tables; it is left as it is").arg(journalName(conninfo)));
     db.beginWriteTransaction();
     try {
         db.dialect().createSchema(db);
@@ -189,18 +213,38 @@ bool isServerArgument(const QString& argument)
     return argument.contains(QLatin1Char('='));
 }
 
+QString journalName(const QString& argument)
+{
+    if (!isServerArgument(argument))
+        return QDir::toNativeSeparators(argument);
+    try {
+        return QStringLiteral("the server ") + ServerConnection::fromConnInfo(argument).describe();
+    } catch (const DbError&) {
+        return QStringLiteral("the server ") + shownConnInfo(argument);
+    }
+}
+
+void openJournal(Database& db, const QString& argument)
+{
+    if (isServerArgument(argument)) {
+        openServer(db, argument);
+        return;
+    }
+    if (!QFileInfo(argument).isFile())
+        throw CommandError(QStringLiteral("no database file %1").arg(QDir::toNativeSeparators(argument)));
+    if (!db.open(argument))
+        throw CommandError(
+            QStringLiteral("cannot open %1: %2").arg(QDir::toNativeSeparators(argument), db.lastError()));
+}
+
 QList<QPair<QString, int>> copy(const QString& from, const QString& to, const CopyProgress& progress)
 {
     Database source(QStringLiteral("zelkavo-admin-from"));
-    if (isServerArgument(from)) {
-        openServer(source, from);
-    } else if (!source.open(from)) {
-        throw CommandError(
-            QStringLiteral("cannot open %1: %2").arg(QDir::toNativeSeparators(from), source.lastError()));
-    }
+    openJournal(source, from);
 
     Database target(QStringLiteral("zelkavo-admin-to"));
     const bool toServer = isServerArgument(to);
+    const QString targetName = journalName(to);
     bool needsSchema = false;
     if (toServer) {
         openServer(target, to);
@@ -208,10 +252,10 @@ QList<QPair<QString, int>> copy(const QString& from, const QString& to, const Co
         bool anyTable = false;
         for (const auto& [table, rows] : present) {
             if (rows > 0)
-                throw CommandError(
-                    QStringLiteral("the target already holds a journal (%1 rows in %2); it is left as it is")
-                        .arg(rows)
-                        .arg(table));
+                throw CommandError(QStringLiteral("%1 already holds a journal (%2 rows in %3); it is left as it is")
+                                       .arg(targetName)
+                                       .arg(rows)
+                                       .arg(table));
             anyTable = anyTable || rows == 0;
         }
         const QStringList all = target.dialect().tableNames(target);
@@ -219,19 +263,15 @@ QList<QPair<QString, int>> copy(const QString& from, const QString& to, const Co
             for (const auto& [table, rows] : present) {
                 if (rows < 0)
                     throw CommandError(
-                        QStringLiteral("the target has some of the journal's tables but not %1; it is left as it is")
-                            .arg(table));
+                        QStringLiteral("%1 has some of the journal's tables but not %2; it is left as it is")
+                            .arg(targetName, table));
             }
         } else if (!all.isEmpty()) {
-            throw CommandError(QStringLiteral("the target database holds other tables; it is left as it is"));
+            throw CommandError(QStringLiteral("%1 holds other tables; it is left as it is").arg(targetName));
         }
         needsSchema = !anyTable;
     } else {
-        const QFileInfo info(to);
-        if (info.exists() || info.isSymLink())
-            throw CommandError(
-                QStringLiteral("%1 already exists; it is left as it is").arg(QDir::toNativeSeparators(to)));
-        target.createSqlite(to);
+        createFile(target, to);
     }
 
     QList<QPair<QString, int>> copied;

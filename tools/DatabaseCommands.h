@@ -9,6 +9,8 @@
 #include <functional>
 #include <stdexcept>
 
+class Database;
+
 // A command that cannot be carried out; the text is for the user.
 class CommandError : public std::runtime_error
 {
@@ -38,6 +40,14 @@ void initServer(const QString& conninfo, const QString& grantTo = QString());
 
 // True when a copy argument names a server (libpq key=value text) rather than a database file.
 bool isServerArgument(const QString& argument);
+
+// How messages name the journal an argument gives: the file's path, or "the server" and its connection
+// parameters ("the server dbname=zelkavo host=db1"), which never hold a password.
+QString journalName(const QString& argument);
+
+// Opens the journal an argument names: an existing database file, or a server database (libpq key=value
+// text). Throws CommandError naming the file or the server.
+void openJournal(Database& db, const QString& argument);
 
 // Rows of a table copied so far, told before its first row and after each one. It may throw to stop the
 // copy, which then leaves the target as it was.

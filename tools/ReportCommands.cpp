@@ -7,7 +7,7 @@
 #include "db/Schema.h"
 #include "db/SetupRow.h"
 #include "printing/ActDocument.h"
-#include "printing/PrintSettings.h"
+#include "printing/ActTemplates.h"
 #include "printing/ResultSetDataSource.h"
 #include "reports/Report.h"
 #include "reports/expression/Expression.h"
@@ -237,14 +237,6 @@ Reports::ExportFormat formatOf(const QString& output, bool journal)
                  journal ? QStringLiteral(".pdf, .rtf, .html or .xls") : QStringLiteral(".pdf, .rtf or .html")));
 }
 
-void openDatabase(Database& db, const QString& path)
-{
-    if (!QFileInfo::exists(path))
-        throw CommandError(QStringLiteral("no database file %1").arg(QDir::toNativeSeparators(path)));
-    if (!db.open(path))
-        throw CommandError(QStringLiteral("cannot open %1: %2").arg(QDir::toNativeSeparators(path), db.lastError()));
-}
-
 } // namespace
 
 QString programTemplatePath(const QString& fileName)
@@ -256,19 +248,42 @@ QString programTemplatePath(const QString& fileName)
     return toolDir.absoluteFilePath(fileName);
 }
 
+QString programActTemplate(const QString& reportName)
+{
+    const QDir toolDir(QCoreApplication::applicationDirPath());
+    const QString inBuildTree
+        = Printing::findActTemplate(QDir::cleanPath(toolDir.absoluteFilePath(QStringLiteral("../src"))), reportName);
+    if (QFileInfo(inBuildTree).isFile())
+        return inBuildTree;
+    return Printing::findActTemplate(toolDir.absolutePath(), reportName);
+}
+
 QString act(const ActOptions& options)
 {
     const Reports::ExportFormat format = formatOf(options.output, false);
     Database db(QStringLiteral("zelkavo-admin-report"));
-    openDatabase(db, options.database);
+    DatabaseCommands::openJournal(db, options.database);
+    const QString journal = DatabaseCommands::journalName(options.database);
 
     // An empty settings table reads as empty texts.
     const SetupRow setup = SetupRow::read(db);
-    const QString templatePath = options.templatePath.isEmpty()
-        ? programTemplatePath(Printing::PrintSettings::templateFileName(setup.reportName))
-        : options.templatePath;
+    const QString templatePath
+        = options.templatePath.isEmpty() ? programActTemplate(setup.reportName) : options.templatePath;
     ResultSet acts(db);
-    acts.open(QStringLiteral("SELECT * FROM Acts WHERE ID=?"), { options.id });
+    if (options.number)
+        acts.open(QStringLiteral("SELECT * FROM Acts WHERE Number=? ORDER BY ID"), { *options.number });
+    else
+        acts.open(QStringLiteral("SELECT * FROM Acts WHERE ID=?"), { options.id.value_or(0) });
+    // Numbers may repeat (a typed number is not checked against the others): the act must be told apart.
+    if (options.number && acts.rowCount() > 1) {
+        QStringList ids;
+        for (int row = 0; row < acts.rowCount(); ++row)
+            ids << acts.value(row, QStringLiteral("ID")).toString();
+        throw CommandError(QStringLiteral("%1 acts carry number %2 in %3 (IDs %4); pick one with --id")
+                               .arg(acts.rowCount())
+                               .arg(*options.number)
+                               .arg(journal, ids.join(QStringLiteral(", "))));
+    }
 
     Printing::ResultSetDataSource source(Printing::ActDataSet, &acts, Printing::ResultSetDataSource::Range::CurrentRow);
     Reports::Report report;
@@ -278,7 +293,9 @@ QString act(const ActOptions& options)
         throw CommandError(QStringLiteral("cannot load the act template %1: %2")
                                .arg(QDir::toNativeSeparators(templatePath), loadError));
     if (acts.isEmpty())
-        throw CommandError(QStringLiteral("no act with ID %1").arg(options.id));
+        throw CommandError(options.number
+                               ? QStringLiteral("no act with number %1 in %2").arg(*options.number).arg(journal)
+                               : QStringLiteral("no act with ID %1 in %2").arg(options.id.value_or(0)).arg(journal));
     acts.first();
     report.setTitle(Printing::actTitle(acts.fieldValue(QStringLiteral("Number")).toString(),
                                        acts.fieldValue(QStringLiteral("Patient")).toString()));
@@ -297,7 +314,7 @@ int journal(const JournalOptions& options, QString* templateUsed)
     if (options.from.isValid() && options.to.isValid() && options.to < options.from)
         throw CommandError(QStringLiteral("--to is before --from"));
     Database db(QStringLiteral("zelkavo-admin-journal"));
-    openDatabase(db, options.database);
+    DatabaseCommands::openJournal(db, options.database);
 
     const QString templatePath
         = options.templatePath.isEmpty() ? programTemplatePath(QStringLiteral("Jurnal.frx")) : options.templatePath;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QTextStream;
 
@@ -14,15 +15,16 @@ namespace ReportCommands {
 
 struct ActOptions
 {
-    QString database;
-    qint64 id = 0;
+    QString database; // a database file, or libpq key=value text naming a server database
+    std::optional<qint64> id; // the act by its ID,
+    std::optional<qint64> number; // or by its number (Acts.Number), which one act alone must carry
     QString templatePath; // empty: the settings' template from the program's folder
     QString output; // .pdf, .rtf or .html
 };
 
 struct JournalOptions
 {
-    QString database;
+    QString database; // as ActOptions::database
     QDate from; // invalid: from the first act
     QDate to; // invalid: to the last act; the whole day is included
     QString templatePath; // empty: Jurnal.frx from the program's folder
@@ -35,6 +37,8 @@ struct JournalOptions
 // Where the program's templates lie as seen from this tool: the program's folder of a build tree
 // (../src beside the tools folder) when it has the file, otherwise the tool's own folder (installed).
 QString programTemplatePath(const QString& fileName);
+// The same for the act template the settings name, found as the program finds it (Printing::findActTemplate).
+QString programActTemplate(const QString& reportName);
 
 // Writes the act in the format of the output's extension; returns the template used.
 QString act(const ActOptions& options);

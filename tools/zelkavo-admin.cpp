@@ -118,8 +118,9 @@ int fail(const QString& message)
     return FailureExit;
 }
 
-// Runs a command body, turning its errors into a message and the failure exit code.
-template <typename Body> int guarded(Body body)
+// Runs a command body, turning its errors into a message and the failure exit code. A database error is told
+// with what it concerns: the journal's file or server (DatabaseCommands::journalName), or both of a copy.
+template <typename Body> int guarded(const QString& concerns, Body body)
 {
     try {
         body();
@@ -127,9 +128,9 @@ template <typename Body> int guarded(Body body)
     } catch (const CommandError& e) {
         return fail(e.text());
     } catch (const DbError& e) {
-        return fail(QStringLiteral("database error: %1").arg(e.text()));
+        return fail(QStringLiteral("database error in %1: %2").arg(concerns, e.text()));
     } catch (const std::exception& e) {
-        return fail(QString::fromLocal8Bit(e.what()));
+        return fail(QStringLiteral("%1: %2").arg(concerns, QString::fromLocal8Bit(e.what())));
     }
 }
 
@@ -195,7 +196,7 @@ int dbInit(const QStringList& args)
         const QString role = command.parser.value(grantOption);
         if (command.parser.isSet(grantOption) && role.trimmed().isEmpty())
             return command.usageError(QStringLiteral("ROLE is empty"));
-        return guarded([&conninfo, &role] {
+        return guarded(DatabaseCommands::journalName(conninfo), [&conninfo, &role] {
             DatabaseCommands::initServer(conninfo, role);
             out() << "Created the journal on the server\n";
             if (!role.isEmpty())
@@ -207,7 +208,7 @@ int dbInit(const QStringList& args)
     const QString path = pathArgument(command, exitCode);
     if (path.isEmpty())
         return exitCode;
-    return guarded([&path] {
+    return guarded(DatabaseCommands::journalName(path), [&path] {
         DatabaseCommands::init(path);
         out() << "Created " << QDir::toNativeSeparators(path) << '\n';
     });
@@ -237,7 +238,10 @@ int dbCopy(const QStringList& args)
         return command.usageError(QStringLiteral("unexpected argument '%1'").arg(positional.at(2)));
     if (positional.at(0).isEmpty() || positional.at(1).isEmpty())
         return command.usageError(QStringLiteral("FROM or TO is empty"));
-    return guarded([&positional] {
+    const QString copying
+        = QStringLiteral("the copy of %1 to %2")
+              .arg(DatabaseCommands::journalName(positional.at(0)), DatabaseCommands::journalName(positional.at(1)));
+    return guarded(copying, [&positional] {
         CommandProgress progress;
         const QList<QPair<QString, int>> copied = DatabaseCommands::copy(
             positional.at(0), positional.at(1), [&progress](const QString& table, int done, int total) {
@@ -304,7 +308,7 @@ int dbDemo(const QStringList& args)
         if (!options.today.isValid())
             return command.usageError(QStringLiteral("--today takes a date as YYYY-MM-DD, not '%1'").arg(todayText));
     }
-    return guarded([&path, &options] {
+    return guarded(DatabaseCommands::journalName(path), [&path, &options] {
         // Large journals take some seconds: a terminal is shown how far it got.
         CommandProgress progress;
         options.progress = [&progress, &path](int written, int total) {
@@ -378,7 +382,7 @@ int deviceListen(const QStringList& args)
             return exitCode;
     }
     options.raw = command.parser.isSet(rawOption);
-    return guarded([&options] { DeviceCommands::listen(options, out(), err()); });
+    return guarded(options.port, [&options] { DeviceCommands::listen(options, out(), err()); });
 }
 
 int deviceSimulate(const QStringList& args)
@@ -477,44 +481,65 @@ int deviceSimulate(const QStringList& args)
         return exitCode;
     options.printout = printout;
 
-    return guarded([&options] {
+    return guarded(options.port, [&options] {
         const qsizetype sent = DeviceCommands::simulate(options);
         out() << "Sent a printout of " << sent << " bytes to " << options.port << '\n';
         out().flush();
     });
 }
 
+// The --db option of the report commands: a journal file or a server database.
+QCommandLineOption journalOption()
+{
+    return QCommandLineOption(QStringLiteral("db"),
+                              QStringLiteral("The journal: a database file, or libpq key=value text naming a "
+                                             "server database (\"host=db1 dbname=zelkavo\"; no password: "
+                                             "use ~/.pgpass or PGPASSFILE)."),
+                              QStringLiteral("JOURNAL"));
+}
+
 int reportAct(const QStringList& args)
 {
-    Command command(QStringLiteral("report act"), QStringLiteral("[options] --db PATH --id N --out FILE"),
-                    QStringLiteral("Renders the act with this ID as the program prints it: the settings row gives\n"
-                                   "the organisation's name, address and licence and the template (ReportName\n"
-                                   "with the extension \".fr3\", from the program's folder). The output's\n"
-                                   "extension picks the format: .pdf (fonts embedded), .rtf or .html."));
-    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("The journal database file."),
-                                      QStringLiteral("PATH"));
+    Command command(
+        QStringLiteral("report act"), QStringLiteral("[options] --db JOURNAL (--id N | --number N) --out FILE"),
+        QStringLiteral("Renders one act as the program prints it, picked by its ID or by its number as the\n"
+                       "journal shows it: the settings row gives the organisation's name, address and\n"
+                       "licence and the template (ReportName with the extension \".fr3\" in any letter\n"
+                       "case, from the program's folder). JOURNAL is a database file or a server\n"
+                       "database, as for 'db copy'. The output's extension picks the format: .pdf\n"
+                       "(fonts embedded), .rtf or .html."));
+    const QCommandLineOption dbOption = journalOption();
     const QCommandLineOption idOption(QStringLiteral("id"), QStringLiteral("The act's ID."), QStringLiteral("N"));
+    const QCommandLineOption numberOption(
+        QStringLiteral("number"), QStringLiteral("The act's number (\"Акт № N\"); refused when several acts carry it."),
+        QStringLiteral("N"));
     const QCommandLineOption templateOption(QStringLiteral("template"),
                                             QStringLiteral("This template instead of the one the settings name."),
                                             QStringLiteral("FILE"));
     const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("The file to write: .pdf, .rtf or .html."),
                                        QStringLiteral("FILE"));
-    command.parser.addOptions({ dbOption, idOption, templateOption, outOption });
+    command.parser.addOptions({ dbOption, idOption, numberOption, templateOption, outOption });
     int exitCode = 0;
     if (!command.parse(args, exitCode))
         return exitCode;
     if (command.wantsHelp())
         return command.showHelp();
-    if (const int usage = command.checkOptions({ &dbOption, &idOption, &outOption }))
+    if (const int usage = command.checkOptions({ &dbOption, &outOption }))
         return usage;
+    const bool byId = command.parser.isSet(idOption);
+    if (byId == command.parser.isSet(numberOption))
+        return command.usageError(byId ? QStringLiteral("give --id or --number, not both")
+                                       : QStringLiteral("missing --id N or --number N"));
     ReportCommands::ActOptions options;
     options.database = command.parser.value(dbOption);
-    options.id = wholeNumber(command, idOption, 0, std::numeric_limits<int>::max(), exitCode);
-    if (options.id < 0)
+    const int n
+        = wholeNumber(command, byId ? idOption : numberOption, byId ? 0 : 1, std::numeric_limits<int>::max(), exitCode);
+    if (n < 0)
         return exitCode;
+    (byId ? options.id : options.number) = n;
     options.templatePath = command.parser.value(templateOption);
     options.output = command.parser.value(outOption);
-    return guarded([&options] {
+    return guarded(DatabaseCommands::journalName(options.database), [&options] {
         const QString used = ReportCommands::act(options);
         out() << "Wrote " << QDir::toNativeSeparators(options.output) << " from " << QDir::toNativeSeparators(used)
               << '\n';
@@ -524,13 +549,12 @@ int reportAct(const QStringList& args)
 
 int reportJournal(const QStringList& args)
 {
-    Command command(QStringLiteral("report journal"), QStringLiteral("[options] --db PATH --out FILE"),
-                    QStringLiteral("Renders the journal of the database as the program prints it, on the template\n"
-                                   "Jurnal.frx from the program's folder: every act of the period, by date. The\n"
-                                   "output's extension picks the format: .pdf, .rtf, .html or .xls (a table\n"
-                                   "with one row per act)."));
-    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("The journal database file."),
-                                      QStringLiteral("PATH"));
+    Command command(QStringLiteral("report journal"), QStringLiteral("[options] --db JOURNAL --out FILE"),
+                    QStringLiteral("Renders the journal as the program prints it, on the template Jurnal.frx from\n"
+                                   "the program's folder: every act of the period, by date. JOURNAL is a database\n"
+                                   "file or a server database, as for 'db copy'. The output's extension picks\n"
+                                   "the format: .pdf, .rtf, .html or .xls (a table with one row per act)."));
+    const QCommandLineOption dbOption = journalOption();
     const QCommandLineOption fromOption(QStringLiteral("from"),
                                         QStringLiteral("The first day of the period (default: the first act)."),
                                         QStringLiteral("YYYY-MM-DD"));
@@ -563,7 +587,7 @@ int reportJournal(const QStringList& args)
     options.database = command.parser.value(dbOption);
     options.templatePath = command.parser.value(templateOption);
     options.output = command.parser.value(outOption);
-    return guarded([&options] {
+    return guarded(DatabaseCommands::journalName(options.database), [&options] {
         CommandProgress progress;
         options.progress
             = [&progress](const QString& stage, int done, int total) { return progress.update(stage, done, total); };
@@ -591,7 +615,7 @@ int reportCheck(const QStringList& args)
     const QString path = singleArgument(command, exitCode, QStringLiteral("FILE"), QStringLiteral("missing FILE"));
     if (path.isEmpty())
         return exitCode;
-    return guarded([&path] { ReportCommands::check(path, out()); });
+    return guarded(QDir::toNativeSeparators(path), [&path] { ReportCommands::check(path, out()); });
 }
 
 // A group of commands ("db", "device", "report"): the second word picks one of them.
@@ -655,8 +679,9 @@ int report(const QStringList& args)
     return dispatchGroup(
         QStringLiteral("report"),
         QStringLiteral("Report commands:\n"
-                       "  act --db PATH --id N --out FILE      render an act to PDF, RTF or HTML\n"
-                       "  journal --db PATH --out FILE         render the journal to PDF, RTF, HTML or XLS\n"
+                       "  act --db JOURNAL --id N --out FILE   render an act to PDF, RTF or HTML\n"
+                       "      (or --number N, the act's number)\n"
+                       "  journal --db JOURNAL --out FILE      render the journal to PDF, RTF, HTML or XLS\n"
                        "  check FILE                           show what the engine reads in a template"),
         { { "act", reportAct }, { "journal", reportJournal }, { "check", reportCheck } }, args);
 }
@@ -689,9 +714,9 @@ int main(int argc, char* argv[])
                                    "  db copy FROM TO         copy a whole journal between a file and a server\n"
                                    "  device listen PORT      print the breathalyzer's printouts arriving on PORT\n"
                                    "  device simulate PORT    play the breathalyzer: send one printout to PORT\n"
-                                   "  report act --db PATH --id N --out FILE\n"
+                                   "  report act --db JOURNAL (--id N | --number N) --out FILE\n"
                                    "                          render an act to PDF, RTF or HTML as the program does\n"
-                                   "  report journal --db PATH --out FILE [--from DATE] [--to DATE]\n"
+                                   "  report journal --db JOURNAL --out FILE [--from DATE] [--to DATE]\n"
                                    "                          render the journal to PDF, RTF, HTML or XLS\n"
                                    "  report check FILE       show what the report engine reads in a template\n\n"
                                    "Run 'zelkavo-admin COMMAND --help' (for example 'zelkavo-admin db demo --help')\n"

@@ -1,10 +1,13 @@
 #include "SetupRow.h"
 
 #include "Database.h"
+#include "DbError.h"
 #include "Query.h"
 
 #include <QStringList>
 #include <QVariantList>
+
+#include <limits>
 
 namespace {
 
@@ -132,14 +135,24 @@ void SetupRow::writeDefaultMedic(Database& db, qint64 medicId)
     db.exec(QStringLiteral("UPDATE %1 SET %2=?").arg(Table, Column::DefaultMedic), { qlonglong(medicId) });
 }
 
-std::optional<int> SetupRow::readActNumberForUpdate(Database& db)
+std::optional<qint64> SetupRow::readActNumberForUpdate(Database& db)
 {
     Query q(db);
     q.setSql(db.dialect().lockForUpdate(QStringLiteral("SELECT %1 FROM %2").arg(Column::ActNumber, Table)));
     q.open();
     if (q.isEmpty())
         return std::nullopt;
-    return q.asInteger(Column::ActNumber);
+    const QVariant stored = q.value(Column::ActNumber);
+    if (stored.isNull())
+        return 0;
+    // Read whole, never cut to 32 bits: a counter past the largest act number must not come back negative.
+    bool ok = false;
+    const qint64 counter = stored.toLongLong(&ok);
+    if (!ok || counter <= 0 || counter > std::numeric_limits<qint32>::max())
+        throw DbError(QStringLiteral("В таблице Setup неверный номер акта (%1): укажите номер нового акта в окне "
+                                     "«Параметры программы», в поле «Номера нового акта:».")
+                          .arg(stored.toString()));
+    return counter;
 }
 
 void SetupRow::writeActNumber(Database& db, qint64 number)

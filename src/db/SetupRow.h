@@ -57,7 +57,9 @@ public:
 
     // The act counter for its read-and-raise, inside the caller's write transaction. The read keeps the row
     // locked against other writers until that transaction ends (Dialect::lockForUpdate); it gives no number
-    // when the table has no row, and 0 for a counter never set. Throw DbError.
-    static std::optional<int> readActNumberForUpdate(Database& db);
+    // when the table has no row, and 0 for a counter never set (NULL). The counter is read whole (64 bits): a
+    // stored value no act can carry as its number (0 or less, beyond 2147483647, not a number) throws DbError
+    // "В таблице Setup неверный номер акта …" instead of becoming a number. Throw DbError.
+    static std::optional<qint64> readActNumberForUpdate(Database& db);
     static void writeActNumber(Database& db, qint64 number);
 };

@@ -13,10 +13,12 @@ int TakeNextNumber(Database& db)
     db.beginWriteTransaction();
     try {
         // The counter row stays locked against the other workstations until the commit.
-        const std::optional<int> counter = SetupRow::readActNumberForUpdate(db);
+        // A counter no act can carry is refused by the read, so no number below 0 or past the integer range is
+        // ever handed out.
+        const std::optional<qint64> counter = SetupRow::readActNumberForUpdate(db);
         if (!counter)
             throw DbError(QStringLiteral("В таблице Setup нет строки настроек: номер акта не может быть выдан"));
-        const int number = *counter;
+        const int number = int(*counter);
         SetupRow::writeActNumber(db, qlonglong(number) + 1);
         db.commit();
         return number;

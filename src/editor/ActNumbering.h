@@ -9,8 +9,9 @@ namespace ActNumbering {
 
 // Takes the counter's number for a new act and stores the counter raised by one. Reading and writing
 // happen in one write transaction, so two programs sharing the database never hand out the same
-// number. An empty ActNumber counts as 0. Without a Setup row nothing can be counted: DbError, and
-// no number is handed out. Any DbError leaves the counter as it was. While the connection already has a
+// number. An empty ActNumber counts as 0. Without a Setup row, or with a stored counter that is not a
+// number an act can carry (0 or less, past 2147483647), nothing can be counted: DbError, and no number is
+// handed out. Any DbError leaves the counter as it was. While the connection already has a
 // transaction open (the settings window's) the number is refused with DbError and that transaction is left
 // alone.
 int TakeNextNumber(Database& db);

@@ -19,7 +19,8 @@ TNReqestForm::TNReqestForm(QWidget* owner, const QString& caption, const QString
     WindowFit::fitOnShow(this);
     setWindowTitle(caption);
 
-    // Typing takes digits only; a number out of range is refused by the caller when it reads the text.
+    // Typing takes digits only, nine at most (as the settings window's counter), so the number and the counter
+    // after it stay well inside the journal's integer column; an empty or zero number is refused by the caller.
     m_ui->NumberEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_ui->NumberEdit));
     m_ui->NumberEdit->setText(numberText);

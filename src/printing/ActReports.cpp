@@ -1,6 +1,7 @@
 #include "ActReports.h"
 
 #include "ActDocument.h"
+#include "ActTemplates.h"
 #include "ExportFile.h"
 #include "app/Mainunit.h"
 #include "db/ResultSet.h"
@@ -66,7 +67,7 @@ QString ActReports::currentField(const QString& name) const
 bool ActReports::loadTemplate(Report& report, const QString& title, bool quoted)
 {
     const QString file = m_settings.templateFile;
-    if (prepareActDocument(report, Folders::join(m_ctx.folders.programFolder, file), m_source,
+    if (prepareActDocument(report, findActTemplate(m_ctx.folders.programFolder, file), m_source,
                            m_settings.organisation(), title))
         return true;
     const QString name = quoted ? QStringLiteral("'") + file + QStringLiteral("'") : file;

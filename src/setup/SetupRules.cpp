@@ -1,6 +1,6 @@
 #include "SetupRules.h"
 
-#include <QDir>
+#include "printing/ActTemplates.h"
 
 namespace SetupRules {
 
@@ -24,12 +24,7 @@ int findPortName(const QStringList& listed, const QString& stored)
 
 QStringList reportNames(const QString& folder)
 {
-    QStringList names;
-    const QDir dir(folder);
-    const QStringList files = dir.entryList({ QStringLiteral("*.fr3") }, QDir::Files, QDir::Unsorted);
-    for (const QString& file : files)
-        names.append(file.left(file.size() - 4));
-    return names;
+    return Printing::actTemplateNames(folder);
 }
 
 } // namespace SetupRules

@@ -16,6 +16,7 @@
 #include "platform/gui/SystemPrinters.h"
 #include "platform/gui/WindowFit.h"
 #include "printing/ActDocument.h"
+#include "printing/ActTemplates.h"
 #include "printing/ResultSetDataSource.h"
 #include "reports/Report.h"
 #include "reports/view/PreviewWindow.h"
@@ -789,8 +790,9 @@ void TSetupForm::ReportViewSpeedButtonClick()
         Reports::Report report;
         const Printing::Organisation organisation{ m_ui->NameEdit->text(), m_ui->AddressEdit->text(),
                                                    m_ui->LicenseEdit->text() };
-        if (!Printing::prepareActDocument(report, Folders::join(m_ctx.folders.programFolder, file), source,
-                                          organisation)) {
+        const QString path
+            = Printing::findActTemplate(m_ctx.folders.programFolder, m_ui->ReportNameComboBox->currentText());
+        if (!Printing::prepareActDocument(report, path, source, organisation)) {
             m_ctx.boxes->error(this, QStringLiteral("Ошибка"), QStringLiteral("Ошибка загрузки формы акта!\n") + file);
             return;
         }

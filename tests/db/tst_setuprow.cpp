@@ -339,17 +339,18 @@ void TestSetupRow::counterForItsReadAndRaise_data()
 {
     QTest::addColumn<bool>("rowThere");
     QTest::addColumn<QVariant>("stored");
-    QTest::addColumn<std::optional<int>>("read");
-    QTest::newRow("no row") << false << QVariant() << std::optional<int>();
-    QTest::newRow("never set") << true << QVariant() << std::optional<int>(0);
-    QTest::newRow("57") << true << QVariant(57) << std::optional<int>(57);
+    QTest::addColumn<Counter>("read");
+    QTest::newRow("no row") << false << QVariant() << Counter();
+    QTest::newRow("never set") << true << QVariant() << Counter(0);
+    QTest::newRow("57") << true << QVariant(57) << Counter(57);
+    QTest::newRow("largest act number") << true << QVariant(2147483647) << Counter(2147483647);
 }
 
 void TestSetupRow::counterForItsReadAndRaise()
 {
     QFETCH(bool, rowThere);
     QFETCH(QVariant, stored);
-    QFETCH(std::optional<int>, read);
+    QFETCH(Counter, read);
     makeJournal(rowThere);
     if (rowThere)
         setCounter(stored);

@@ -86,6 +86,8 @@ private slots:
     void takesCounterAndRaisesIt();
     void emptyCounterCountsAsZero();
     void noSetupRowHandsOutNothing();
+    void wrongCounterHandsOutNothing_data();
+    void wrongCounterHandsOutNothing();
     void refusedWriteLeavesCounterAndLock();
     void openTransactionIsLeftAlone();
     void saveForNextSetsFollowingNumber();
@@ -145,6 +147,40 @@ void TestActNumbering::noSetupRowHandsOutNothing()
     m_db.beginWriteTransaction();
     m_db.rollback();
     QCOMPARE(storedCounter(*m_fresh).toString(), QStringLiteral("no row"));
+}
+
+void TestActNumbering::wrongCounterHandsOutNothing_data()
+{
+    QTest::addColumn<QVariant>("counter");
+    QTest::addColumn<bool>("fileOnly"); // a value the server's integer column cannot hold
+
+    QTest::newRow("past the largest number") << QVariant(qlonglong(2147483648LL)) << true;
+    QTest::newRow("far past it") << QVariant(qlonglong(99999999999LL)) << true;
+    QTest::newRow("the smallest integer") << QVariant(-2147483647 - 1) << false;
+    QTest::newRow("negative") << QVariant(-5) << false;
+    QTest::newRow("zero") << QVariant(0) << false;
+}
+
+// A stored counter that is no act's number is an error naming it; the counter stays as it is and the
+// connection is ready for the next statement.
+void TestActNumbering::wrongCounterHandsOutNothing()
+{
+    QFETCH(QVariant, counter);
+    QFETCH(bool, fileOnly);
+    if (fileOnly && m_fresh->engine() != Engine::Sqlite)
+        QSKIP("the server's integer column cannot hold this counter");
+    setCounter(*m_fresh, counter);
+
+    try {
+        const int number = ActNumbering::TakeNextNumber(m_db);
+        QFAIL(qPrintable(QStringLiteral("handed out %1").arg(number)));
+    } catch (const DbError& e) {
+        QVERIFY2(
+            e.text().startsWith(QStringLiteral("В таблице Setup неверный номер акта (%1): ").arg(counter.toString())),
+            qPrintable(e.text()));
+    }
+    QVERIFY(!m_db.inTransaction());
+    QCOMPARE(storedCounter(*m_fresh).toString(), counter.toString());
 }
 
 // A counter the database refuses to write: the error reaches the caller with the database's text,

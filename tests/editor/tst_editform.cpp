@@ -66,6 +66,8 @@ private slots:
     void numberDialog_data();
     void numberDialog();
     void numberNotTaken();
+    void wrongCounterGivesNoNumber_data();
+    void wrongCounterGivesNoNumber();
     void medics();
     void emptyDirectories();
     void savedTextsJoinTheLists();
@@ -609,6 +611,8 @@ void TestEditForm::numberDialog_data()
     QTest::newRow("empty: refused") << "" << true << true << 57 << 58;
     QTest::newRow("zero: refused") << "0" << true << true << 57 << 58;
     QTest::newRow("cancelled") << "120" << true << false << 57 << 58;
+    // The field takes nine digits, as the settings window's counter: the counter after it stays a number.
+    QTest::newRow("ten digits: nine kept") << "2147483647" << true << true << 214748364 << 214748365;
 }
 
 // "№" lets the user type the number, and the counter follow it.
@@ -686,6 +690,57 @@ void TestEditForm::numberNotTaken()
     QVERIFY(child<QLineEdit>(act, "CreateDateEdit")->text().isEmpty());
     QVERIFY(!child<QPushButton>(act, "FirstTestButton")->isEnabled());
     QCOMPARE(act->windowTitle(), QStringLiteral("Новый акт"));
+    j.boxes.expect(MessageBoxes::Yes);
+    act->close();
+}
+
+void TestEditForm::wrongCounterGivesNoNumber_data()
+{
+    QTest::addColumn<QVariant>("counter");
+    QTest::addColumn<bool>("fileOnly"); // a value the server's integer column cannot hold
+
+    QTest::newRow("past the largest number") << QVariant(qlonglong(2147483648LL)) << true;
+    QTest::newRow("the largest number plus one, cut to 32 bits") << QVariant(-2147483647 - 1) << false;
+    QTest::newRow("negative") << QVariant(-5) << false;
+    QTest::newRow("zero") << QVariant(0) << false;
+}
+
+// A stored counter no act can carry is reported at every keystroke of the name and hands out nothing; once
+// the counter is put right, the next keystroke takes its number.
+void TestEditForm::wrongCounterGivesNoNumber()
+{
+    QFETCH(QVariant, counter);
+    QFETCH(bool, fileOnly);
+    Journal j;
+    if (fileOnly && j.fresh.engine() != TestDb::Engine::Sqlite)
+        QSKIP("the server's integer column cannot hold this counter");
+    j.make();
+    TEditForm* act = j.newAct();
+    j.db->exec(QStringLiteral("UPDATE Setup SET ActNumber=?"), { counter });
+    j.boxes.expect(MessageBoxes::Ok);
+    j.boxes.expect(MessageBoxes::Ok);
+    keyClicks(child<QLineEdit>(act, "PatientEdit"), QStringLiteral("Ив"));
+    QCOMPARE(j.boxes.asked().size(), 2);
+    for (const auto& box : j.boxes.asked()) {
+        // Under the database failure's sentence, the counter's own.
+        QVERIFY2(box.text.section(QLatin1Char('\n'), 1)
+                     .startsWith(QStringLiteral("В таблице Setup неверный номер акта (%1)").arg(counter.toString())),
+                 qPrintable(box.text));
+        QCOMPARE(box.caption, applicationTitle());
+    }
+    QCOMPARE(act->number(), -1);
+    QVERIFY(child<QLineEdit>(act, "NumberEdit")->text().isEmpty());
+    QVERIFY(!child<QPushButton>(act, "FirstTestButton")->isEnabled());
+    QSqlQuery stored = j.db->run(QStringLiteral("SELECT ActNumber FROM Setup"));
+    QVERIFY(stored.next());
+    QCOMPARE(stored.value(0).toLongLong(), counter.toLongLong());
+    stored.finish();
+
+    j.db->exec(QStringLiteral("UPDATE Setup SET ActNumber=60"));
+    keyClicks(child<QLineEdit>(act, "PatientEdit"), QStringLiteral("а"));
+    QCOMPARE(act->number(), 60);
+    QCOMPARE(act->windowTitle(), QStringLiteral("Ива (№60)"));
+    QCOMPARE(j.setupInt("ActNumber"), 61);
     j.boxes.expect(MessageBoxes::Yes);
     act->close();
 }

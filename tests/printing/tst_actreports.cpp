@@ -145,14 +145,24 @@ private slots:
     void previewOfTheCurrentAct_data()
     {
         QTest::addColumn<QString>("reportName");
-        QTest::newRow("name without extension") << QStringLiteral("Акт");
-        QTest::newRow("name with the form's extension") << QStringLiteral("Акт.fr3");
-        QTest::newRow("name with another extension") << QStringLiteral("Акт.doc");
+        QTest::addColumn<QString>("file"); // the form's file in the program's folder
+        const QString form = QStringLiteral("Акт.fr3");
+        QTest::newRow("name without extension") << QStringLiteral("Акт") << form;
+        QTest::newRow("name with the form's extension") << QStringLiteral("Акт.fr3") << form;
+        QTest::newRow("name with another extension") << QStringLiteral("Акт.doc") << form;
+        // Forms copied from Windows machines and flash drives, on a file system that tells cases apart.
+        QTest::newRow("upper-case extension") << QStringLiteral("Ещё") << QStringLiteral("Ещё.FR3");
+        QTest::newRow("the whole name in another case") << QStringLiteral("Ещё.fr3") << QStringLiteral("ЕЩЁ.Fr3");
     }
     void previewOfTheCurrentAct()
     {
         QFETCH(QString, reportName);
+        QFETCH(QString, file);
         Journal j;
+        if (file != QStringLiteral("Акт.fr3")) {
+            QVERIFY(QFile::rename(QDir(j.program.path()).filePath(QStringLiteral("Акт.fr3")),
+                                  QDir(j.program.path()).filePath(file)));
+        }
         j.setup(QStringLiteral("ReportName=?, Copies=?, PrinterIndex=?"), { reportName, 2, 1 });
         TMainForm& form = j.make();
 

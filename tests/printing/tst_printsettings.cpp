@@ -4,7 +4,12 @@
 #include "TestEnvironment.h"
 #include "db/Database.h"
 #include "platform/Printers.h"
+#include "printing/ActTemplates.h"
 #include "printing/PrintSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +44,66 @@ private slots:
         QFETCH(QString, reportName);
         QFETCH(QString, file);
         QCOMPARE(PrintSettings::templateFileName(reportName), file);
+    }
+
+    void actTemplates_data()
+    {
+        QTest::addColumn<QStringList>("files"); // in the program's folder
+        QTest::addColumn<QString>("reportName");
+        QTest::addColumn<QString>("found"); // empty: none is taken, the name as stored is tried
+        const auto files = [](std::initializer_list<const char*> names) {
+            QStringList list;
+            for (const char* n : names)
+                list << QString::fromUtf8(n);
+            return list;
+        };
+        QTest::newRow("exact") << files({ "Акт.fr3" }) << QStringLiteral("Акт") << QStringLiteral("Акт.fr3");
+        QTest::newRow("upper-case extension")
+            << files({ "Ещё.FR3" }) << QStringLiteral("Ещё") << QStringLiteral("Ещё.FR3");
+        QTest::newRow("stored with its extension")
+            << files({ "Ещё.FR3" }) << QStringLiteral("Ещё.fr3") << QStringLiteral("Ещё.FR3");
+        QTest::newRow("the name in another case")
+            << files({ "ЕЩЁ.Fr3" }) << QStringLiteral("Ещё") << QStringLiteral("ЕЩЁ.Fr3");
+        QTest::newRow("exact before any other case")
+            << files({ "АКТ.fr3", "Акт.FR3", "Акт.fr3" }) << QStringLiteral("Акт") << QStringLiteral("Акт.fr3");
+        QTest::newRow("the name's own case before another")
+            << files({ "АКТ.fr3", "Акт.FR3" }) << QStringLiteral("Акт") << QStringLiteral("Акт.FR3");
+        QTest::newRow("two extensions, neither exact")
+            << files({ "Акт.FR3", "Акт.Fr3" }) << QStringLiteral("Акт") << QString();
+        QTest::newRow("two names, neither exact")
+            << files({ "АКТ.fr3", "акт.fr3" }) << QStringLiteral("Акт") << QString();
+        QTest::newRow("another extension") << files({ "Акт.frx", "Акт.fr3.bak" }) << QStringLiteral("Акт") << QString();
+    }
+    // One lookup for the settings window's list and every loader, on a file system that tells cases apart.
+    void actTemplates()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, reportName);
+        QFETCH(QString, found);
+        QTemporaryDir program;
+        QVERIFY(program.isValid());
+        const QDir dir(program.path());
+        for (const QString& name : std::as_const(files)) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QFile hidden(dir.filePath(QStringLiteral(".Скрытый.FR3")));
+        QVERIFY(hidden.open(QIODevice::WriteOnly));
+        QVERIFY(dir.mkdir(QStringLiteral("Папка.FR3")));
+        if (QFileInfo::exists(dir.filePath(QStringLiteral("АКТ.FR3"))) != files.contains(QStringLiteral("АКТ.FR3")))
+            QSKIP("the temporary folder does not tell letter cases apart");
+
+        QStringList names = actTemplateNames(program.path());
+        names.sort();
+        QStringList expected;
+        for (const QString& name : std::as_const(files)) {
+            if (name.endsWith(QStringLiteral(".fr3"), Qt::CaseInsensitive))
+                expected << name.chopped(4);
+        }
+        expected.sort();
+        QCOMPARE(names, expected);
+        const QString path = findActTemplate(program.path(), reportName);
+        QCOMPARE(path, dir.filePath(found.isEmpty() ? PrintSettings::templateFileName(reportName) : found));
     }
 
     void printerAt_data()

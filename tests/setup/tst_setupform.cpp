@@ -144,6 +144,7 @@ private slots:
 
     void templatePreviewOnSampleRows();
     void templatePreviewOfAMissingForm();
+    void templateWithAnUpperCaseExtension();
 
     void printersFromThePrintSystem();
     void noPrinterInstalled();
@@ -1098,6 +1099,30 @@ void TestSetupForm::templatePreviewOfAMissingForm()
         QTest::keyClick(f.form.get(), Qt::Key_Escape);
     });
     QVERIFY(!f.db.inTransaction());
+}
+
+// A form copied from a Windows machine as "Ещё.FR3" is listed as "Ещё" and previews as listed.
+void TestSetupForm::templateWithAnUpperCaseExtension()
+{
+    SetupFixture f;
+    f.fillOrganisation();
+    f.addMedic(QStringLiteral("Петров"));
+    f.addResult(QStringLiteral("Трезв"), 0);
+    f.writeFile(QStringLiteral("Ещё.FR3"), SampleForm);
+    f.setup(QStringLiteral("ReportName=?"), { QStringLiteral("Ещё") });
+    f.db.exec(QStringLiteral("INSERT INTO Sample (Number, Patient) VALUES (1, 'Образцов Образ Образович')"));
+    QStringList person;
+    f.run([&] {
+        QCOMPARE(items(f.child<QComboBox>("ReportNameComboBox")), L({ "Ещё" }));
+        const auto watch = watchModal<Reports::PreviewWindow>([&](Reports::PreviewWindow* w) {
+            person = texts(w->report(), QStringLiteral("Person"));
+            w->reject();
+        });
+        QVERIFY(f.click("ReportViewSpeedButton"));
+        QTest::keyClick(f.form.get(), Qt::Key_Escape);
+    });
+    QCOMPARE(person, QStringList{ QStringLiteral("Образцов Образ Образович") });
+    QCOMPARE(f.boxes.asked().size(), 0);
 }
 
 // ---- printers ------------------------------------------------------------------------------------

@@ -1,9 +1,11 @@
 #include "ExportReaders.h"
 #include "support/ProgramRun.h"
+#include "support/TestDatabase.h"
 #include "support/TestEnvironment.h"
 
 #include "db/Database.h"
 #include "db/Query.h"
+#include "db/ServerConnection.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,6 +91,9 @@ private slots:
     void actErrors_data();
     void actErrors();
     void actAsRtfAndHtml();
+    void actByNumberFromAFileOrAServer_data();
+    void actByNumberFromAFileOrAServer();
+    void actTemplateWhateverItsLetterCase();
     void journalInEveryFormat();
     void journalOfAPeriod();
     void journalErrors_data();
@@ -337,6 +342,93 @@ void TestAdminReport::actAsRtfAndHtml()
                   QStringLiteral("1"), QStringLiteral("--out"), path(QStringLiteral("act.xls")) });
     QCOMPARE(xls.exitCode, 1);
     QVERIFY2(xls.err.contains(QStringLiteral(".pdf, .rtf or .html")), qPrintable(xls.err));
+}
+
+void TestAdminReport::actByNumberFromAFileOrAServer_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("file") << false;
+    QTest::newRow("server") << true;
+}
+
+// An act picked by the number users know it by, from a journal file or from the same journal on the server;
+// a number two acts carry is refused with their IDs.
+void TestAdminReport::actByNumberFromAFileOrAServer()
+{
+    QFETCH(bool, server);
+    const QString file = path(QStringLiteral("acts.mdb"));
+    QCOMPARE(
+        admin({ QStringLiteral("db"), QStringLiteral("demo"), file, QStringLiteral("--acts"), QStringLiteral("4") })
+            .exitCode,
+        0);
+    TestDb::Fresh onServer(TestDb::Engine::Postgres);
+    QString journal = file;
+    QString journalName = file;
+    if (server) {
+        QVERIFY(onServer.create(false));
+        const Run copied = admin({ QStringLiteral("db"), QStringLiteral("copy"), file, onServer.target() });
+        QVERIFY2(copied.exitCode == 0, qPrintable(copied.err));
+        journal = onServer.target();
+        journalName = QStringLiteral("the server ") + ServerConnection::fromConnInfo(journal).describe();
+    }
+    Database db(QStringLiteral("by-number"));
+    QVERIFY(server ? onServer.open(db) : db.open(file));
+    Query q(db);
+    q.setSql(QStringLiteral("SELECT Number, Patient FROM Acts WHERE ID=2"));
+    q.open();
+    const int number = q.asInteger(QStringLiteral("Number"));
+    const QString patient = q.asString(QStringLiteral("Patient"));
+    q.close();
+
+    const QString html = path(QStringLiteral("act.html"));
+    const QStringList byNumber{ QStringLiteral("report"),   QStringLiteral("act"),   QStringLiteral("--db"),  journal,
+                                QStringLiteral("--number"), QString::number(number), QStringLiteral("--out"), html };
+    Run r = admin(byNumber);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(missingInOrder(words(ExportReaders::htmlTexts(html).join(QLatin1Char(' '))),
+                            { QStringLiteral("№ %1").arg(number), patient }),
+             -1);
+
+    const Run journalRun = admin({ QStringLiteral("report"), QStringLiteral("journal"), QStringLiteral("--db"), journal,
+                                   QStringLiteral("--out"), path(QStringLiteral("journal.html")) });
+    QVERIFY2(journalRun.exitCode == 0, qPrintable(journalRun.err));
+    QVERIFY2(journalRun.out.contains(QStringLiteral("with 4 acts")), qPrintable(journalRun.out));
+
+    // A typed number may repeat another act's number.
+    db.exec(QStringLiteral("INSERT INTO Acts (Number, Patient) VALUES (?, ?)"), { number, QStringLiteral("Двойник") });
+    QFile::remove(html);
+    r = admin(byNumber);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(
+        r.err.contains(
+            QStringLiteral("2 acts carry number %1 in %2 (IDs 2, 5); pick one with --id").arg(number).arg(journalName)),
+        qPrintable(r.err));
+    QVERIFY(!QFileInfo::exists(html));
+}
+
+// The act template the settings name, found beside the tool whatever the letter case of its file.
+void TestAdminReport::actTemplateWhateverItsLetterCase()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("bin")));
+    const QString tool = path(QStringLiteral("bin/zelkavo-admin"));
+    QVERIFY(QFile::copy(m_tool, tool));
+    QVERIFY(QFile::copy(m_templates + QString::fromUtf8("/Акт.fr3"), path(QString::fromUtf8("bin/АКТ.FR3"))));
+    const QString db = path(QStringLiteral("acts.mdb"));
+    QCOMPARE(admin({ QStringLiteral("db"), QStringLiteral("demo"), db, QStringLiteral("--acts"), QStringLiteral("2") })
+                 .exitCode,
+             0);
+    {
+        Database database(QStringLiteral("template-name"));
+        QVERIFY(database.open(db));
+        database.exec(QStringLiteral("UPDATE Setup SET ReportName=?"), { QStringLiteral("Акт") });
+    }
+    const QString pdf = path(QStringLiteral("act.pdf"));
+    const Run r = runProgram(tool,
+                             { QStringLiteral("report"), QStringLiteral("act"), QStringLiteral("--db"), db,
+                               QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--out"), pdf });
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.out.endsWith(QString::fromUtf8("/bin/АКТ.FR3\n")), qPrintable(r.out));
+    QVERIFY(QFileInfo(pdf).size() > 0);
 }
 
 void TestAdminReport::journalInEveryFormat()

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,6 +68,8 @@ private slots:
     void badArguments();
     void helpForEveryCommand_data();
     void helpForEveryCommand();
+    void failuresNameTheirFileOrServer_data();
+    void failuresNameTheirFileOrServer();
 
 private:
     Run run(const QStringList& args);
@@ -436,6 +440,130 @@ void TestZelkavoAdmin::helpForEveryCommand()
     QVERIFY2(r.out.startsWith(usage), qPrintable(r.out));
     if (args.contains(QStringLiteral("demo")))
         QVERIFY(r.out.contains(QStringLiteral("--seed")));
+}
+
+void TestZelkavoAdmin::failuresNameTheirFileOrServer_data()
+{
+    // DIR is the test's folder, JOURNAL a demo journal in it (acts 1 to 3), TEXT a file that is no database,
+    // OTHER a database that is no journal; SERVER is a server that does not answer.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message"); // what stderr says, the file or server named in it
+    const QString db = QStringLiteral("db");
+    const QString report = QStringLiteral("report");
+    const QString act = QStringLiteral("act");
+    const QString out = QStringLiteral("--out");
+    const QString journal = QStringLiteral("JOURNAL");
+    const QString server = QStringLiteral("SERVER");
+    const QString serverNamed = QStringLiteral("the server dbname=zelkavo host=127.0.0.1 port=1");
+    const auto row = [](const char* name, const QStringList& args, const QString& message) {
+        QTest::newRow(name) << args << message;
+    };
+
+    row("backup into a missing folder", { db, QStringLiteral("copy"), journal, QStringLiteral("DIR/backup/a.mdb") },
+        QStringLiteral("cannot create DIR/backup/a.mdb: the folder DIR/backup does not exist"));
+    row("backup where no file can be made", { db, QStringLiteral("copy"), journal, QStringLiteral("/proc/a.mdb") },
+        QStringLiteral("cannot create /proc/a.mdb: "));
+    row("copy of a missing file",
+        { db, QStringLiteral("copy"), QStringLiteral("DIR/none.mdb"), QStringLiteral("DIR/b.mdb") },
+        QStringLiteral("no database file DIR/none.mdb"));
+    row("copy of a file that is no database",
+        { db, QStringLiteral("copy"), QStringLiteral("TEXT"), QStringLiteral("DIR/b.mdb") },
+        QStringLiteral("cannot open TEXT: not a database file"));
+    row("copy of a database that is no journal",
+        { db, QStringLiteral("copy"), QStringLiteral("OTHER"), QStringLiteral("DIR/b.mdb") },
+        QStringLiteral("database error in the copy of OTHER to DIR/b.mdb: "));
+    row("copy to a server that does not answer", { db, QStringLiteral("copy"), journal, server },
+        QStringLiteral("cannot connect to ") + serverNamed + QStringLiteral(": "));
+    row("init in a missing folder", { db, QStringLiteral("init"), QStringLiteral("DIR/new/a.mdb") },
+        QStringLiteral("cannot create DIR/new/a.mdb: the folder DIR/new does not exist"));
+    row("init where no file can be made", { db, QStringLiteral("init"), QStringLiteral("/proc/a.mdb") },
+        QStringLiteral("cannot create /proc/a.mdb: "));
+    row("init on a server that does not answer", { db, QStringLiteral("init"), QStringLiteral("--postgres"), server },
+        QStringLiteral("cannot connect to ") + serverNamed + QStringLiteral(": "));
+    row("init with a connection text that does not read",
+        { db, QStringLiteral("init"), QStringLiteral("--postgres"), QStringLiteral("host=db1 colour=red") },
+        QStringLiteral("cannot use the server connection \"host=db1 colour=red\": "));
+    row("demo in a missing folder",
+        { db, QStringLiteral("demo"), QStringLiteral("DIR/new/a.mdb"), QStringLiteral("--acts"), QStringLiteral("1") },
+        QStringLiteral("cannot create DIR/new/a.mdb: the folder DIR/new does not exist"));
+    row("act of a missing journal",
+        { report, act, QStringLiteral("--db"), QStringLiteral("DIR/none.mdb"), QStringLiteral("--id"),
+          QStringLiteral("1"), out, QStringLiteral("DIR/a.pdf") },
+        QStringLiteral("no database file DIR/none.mdb"));
+    row("act of a database that is no journal",
+        { report, act, QStringLiteral("--db"), QStringLiteral("OTHER"), QStringLiteral("--id"), QStringLiteral("1"),
+          out, QStringLiteral("DIR/a.pdf") },
+        QStringLiteral("database error in OTHER: "));
+    row("act with no such ID",
+        { report, act, QStringLiteral("--db"), journal, QStringLiteral("--id"), QStringLiteral("999"), out,
+          QStringLiteral("DIR/a.pdf") },
+        QStringLiteral("no act with ID 999 in JOURNAL"));
+    row("act with no such number",
+        { report, act, QStringLiteral("--db"), journal, QStringLiteral("--number"), QStringLiteral("999"), out,
+          QStringLiteral("DIR/a.pdf") },
+        QStringLiteral("no act with number 999 in JOURNAL"));
+    row("act into a missing folder",
+        { report, act, QStringLiteral("--db"), journal, QStringLiteral("--id"), QStringLiteral("1"), out,
+          QStringLiteral("DIR/new/a.pdf") },
+        QStringLiteral("cannot write DIR/new/a.pdf"));
+    row("act from a server that does not answer",
+        { report, act, QStringLiteral("--db"), server, QStringLiteral("--number"), QStringLiteral("1"), out,
+          QStringLiteral("DIR/a.pdf") },
+        QStringLiteral("cannot connect to ") + serverNamed + QStringLiteral(": "));
+    row("journal from a server that does not answer",
+        { report, QStringLiteral("journal"), QStringLiteral("--db"), server, out, QStringLiteral("DIR/j.pdf") },
+        QStringLiteral("cannot connect to ") + serverNamed + QStringLiteral(": "));
+    row("journal into a missing folder",
+        { report, QStringLiteral("journal"), QStringLiteral("--db"), journal, out, QStringLiteral("DIR/new/j.xls") },
+        QStringLiteral("cannot write DIR/new/j.xls"));
+    row("check of a missing template", { report, QStringLiteral("check"), QStringLiteral("DIR/none.fr3") },
+        QStringLiteral("cannot load DIR/none.fr3"));
+    row("listening on a missing port",
+        { QStringLiteral("device"), QStringLiteral("listen"), QStringLiteral("DIR/ttyNone"), QStringLiteral("--count"),
+          QStringLiteral("1") },
+        QStringLiteral("cannot open DIR/ttyNone"));
+    row("playing to a missing port",
+        { QStringLiteral("device"), QStringLiteral("simulate"), QStringLiteral("DIR/ttyNone") },
+        QStringLiteral("cannot open DIR/ttyNone"));
+}
+
+// Whatever fails, the message says which file, folder, port or server it is about.
+void TestZelkavoAdmin::failuresNameTheirFileOrServer()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const QString journal = path(QStringLiteral("journal.mdb"));
+    QCOMPARE(
+        run({ QStringLiteral("db"), QStringLiteral("demo"), journal, QStringLiteral("--acts"), QStringLiteral("3") })
+            .exitCode,
+        0);
+    const QString text = path(QStringLiteral("notes.txt"));
+    QFile notes(text);
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write(QByteArray("Заметки, не журнал.\n").repeated(100));
+    notes.close();
+    const QString other = path(QStringLiteral("other.db"));
+    {
+        QSqlDatabase sqlite = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        sqlite.setDatabaseName(other);
+        QVERIFY(sqlite.open());
+        QVERIFY(QSqlQuery(sqlite).exec(QStringLiteral("CREATE TABLE Recipes (Name TEXT)")));
+        sqlite.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    const auto fill = [&](QString s) {
+        return s.replace(QStringLiteral("JOURNAL"), journal)
+            .replace(QStringLiteral("OTHER"), other)
+            .replace(QStringLiteral("TEXT"), text)
+            .replace(QStringLiteral("SERVER"), QStringLiteral("host=127.0.0.1 port=1 dbname=zelkavo"))
+            .replace(QStringLiteral("DIR"), m_dir->path());
+    };
+    for (QString& arg : args)
+        arg = fill(arg);
+
+    const Run r = run(args);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("zelkavo-admin: ") + fill(message)), qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TestZelkavoAdmin)
