@@ -56,6 +56,19 @@ QColor BreathDisplay::resultColourOf(float value)
     return QColor(255, 99, 94);
 }
 
+bool BreathDisplay::calibrationExpired(const QDate& calibration, const QDate& testDay)
+{
+    return calibration < testDay.addMonths(-12) || calibration > testDay;
+}
+
+QString BreathDisplay::calibrationWarning(const QDate& calibration, const QDate& testDay)
+{
+    if (!calibrationExpired(calibration, testDay))
+        return QString();
+    return QStringLiteral("Истёк срок поверки прибора (дата поверки ")
+        + calibration.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(")");
+}
+
 QString BreathDisplay::dateText(const QDate& date, const QLocale& locale)
 {
     QString format = locale.dateFormat(QLocale::ShortFormat);

@@ -32,6 +32,11 @@ struct BreathDisplay
     // The instrument's accuracy band for a result, whatever its unit.
     static QString accuracyText(float value);
     static QColor resultColourOf(float value);
+    // Whether the instrument was out of its calibration on the day of a test: calibrated more than twelve
+    // months before that day, or after it.
+    static bool calibrationExpired(const QDate& calibration, const QDate& testDay);
+    // "Истёк срок поверки прибора (дата поверки 14.03.2016)" when it was, empty otherwise.
+    static QString calibrationWarning(const QDate& calibration, const QDate& testDay);
     // The locale's short date; day.month.year where the locale has no numeric one.
     static QString dateText(const QDate& date, const QLocale& locale = QLocale());
 };

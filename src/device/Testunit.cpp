@@ -5,6 +5,7 @@
 #include "device/BreathDisplay.h"
 #include "device/Rejectinfounit.h"
 #include "platform/AppContext.h"
+#include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
 
 #include <QStyle>
@@ -14,6 +15,8 @@ namespace {
 
 const QColor Red(255, 99, 94);
 const QColor Green(0, 128, 0);
+// A warning the worker reads and may go past: the test can still be accepted.
+const QColor Orange(230, 115, 0);
 
 } // namespace
 
@@ -88,6 +91,14 @@ void TTestForm::setStatus(const QString& text, const QColor& colour, const QStri
     setTextColour(status, colour);
 }
 
+void TTestForm::showReceived()
+{
+    if (FCalibrationWarning.isEmpty())
+        setStatus(QStringLiteral("РЕЗУЛЬТАТЫ ПОЛУЧЕНЫ"), Green);
+    else
+        setStatus(FCalibrationWarning, Orange);
+}
+
 void TTestForm::DeviceComPortRxChar(const QByteArray& bytes)
 {
     const BreathRecordReader::Result result = m_reader.receive(bytes);
@@ -108,7 +119,10 @@ void TTestForm::showRecord(const BreathRecord& record)
     show(m_ui->DeviceSerialEdit, d.serialNumber);
     show(m_ui->TestTimeEdit, d.testTime);
     show(m_ui->LastCalibrationDateEdit, d.calibrationDate);
-    setStatus(QStringLiteral("РЕЗУЛЬТАТЫ ПОЛУЧЕНЫ"), Green);
+    // The test is taken today: an instrument out of its calibration is told of, not refused.
+    const QDate today = m_ctx.clock ? m_ctx.clock->today() : QDate::currentDate();
+    FCalibrationWarning = BreathDisplay::calibrationWarning(record.calibrationDate, today);
+    showReceived();
     show(m_ui->TestResultEdit, d.result);
     show(m_ui->AccuracyEdit, d.accuracy);
     setTextColour(m_ui->TestResultEdit, d.resultColour);
@@ -142,7 +156,7 @@ void TTestForm::RetryButtonClick()
         setStatus(QStringLiteral("ОЖИДАНИЕ РЕЗУЛЬТАТОВ ТЕСТИРОВАНИЯ"), Red);
         m_ui->StatusEdit->setFocus();
     } else {
-        setStatus(QStringLiteral("РЕЗУЛЬТАТЫ ПОЛУЧЕНЫ"), Green);
+        showReceived();
         m_ui->SaveButton->setFocus();
     }
     m_ui->RetryButton->hide();

@@ -49,6 +49,8 @@ public:
 private:
     void DeviceComPortRxChar(const QByteArray& bytes);
     void showRecord(const BreathRecord& record);
+    // "РЕЗУЛЬТАТЫ ПОЛУЧЕНЫ" in green, or the calibration warning of the shown printout in orange.
+    void showReceived();
     void IgnoreButtonClick();
     // The line went away while the dialog listened (an adapter pulled out): the status line says so and
     // "Повторить" opens the port again; the dialog can be closed as ever.
@@ -68,4 +70,5 @@ private:
     QString FDeviceSerial;
     QString FFullResultText;
     QString FShortResultText;
+    QString FCalibrationWarning; // of the printout shown; empty while the instrument is in calibration
 };

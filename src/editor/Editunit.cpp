@@ -14,6 +14,7 @@
 #include "db/Query.h"
 #include "db/ResultSet.h"
 #include "db/SetupRow.h"
+#include "device/SecondTestInterval.h"
 #include "device/Testunit.h"
 #include "platform/AppContext.h"
 #include "platform/Clock.h"
@@ -562,6 +563,23 @@ void TEditForm::FirstTestButtonClick()
 
 void TEditForm::SecondTestButtonClick()
 {
+    // Before the earliest moment of the rule in force on the first test's day the worker confirms an
+    // early second test; "No" leaves the act and the wait as they are.
+    const qint64 since = FWaitStart.secsTo(now());
+    const SecondTestInterval& rule = SecondTestInterval::on(FWaitStart.date());
+    if (FWaitStart.isValid() && since < qint64(rule.earliestMinutes) * 60) {
+        const QPointer<QWidget> focus = focusWidget();
+        const QPointer<QWidget> before = m_lastFocus;
+        const QString text = QStringLiteral("С момента первого исследования прошло %1 мин. Повторное исследование "
+                                            "проводится через %2 минут. Провести его сейчас?")
+                                 .arg(qMax(qint64(0), since) / 60)
+                                 .arg(rule.text());
+        if (m_ctx.boxes->question(this, QuestionCaption, text, MessageBoxes::Yes | MessageBoxes::No)
+            != MessageBoxes::Yes) {
+            comeBack(focus, before);
+            return;
+        }
+    }
     runBreathTest(BreathTest::Second);
 }
 
@@ -641,7 +659,12 @@ void TEditForm::showWaitTime(int elapsedSeconds)
     const int seconds = elapsedSeconds % 60;
     QLabel* label = m_ui->WaitTimeLabel;
     QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, minutes < 15 ? WaitEarlyColor : minutes < 20 ? WaitDueColor : WaitLateColor);
+    // The bounds of the rule in force on the day of the first test.
+    const SecondTestInterval& rule = SecondTestInterval::on(FWaitStart.date());
+    p.setColor(QPalette::WindowText,
+               minutes < rule.earliestMinutes     ? WaitEarlyColor
+                   : minutes < rule.latestMinutes ? WaitDueColor
+                                                  : WaitLateColor);
     label->setPalette(p);
     label->setText(QString::asprintf("%02d:%02d:%02i", hours, minutes, seconds));
 }

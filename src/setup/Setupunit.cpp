@@ -9,6 +9,7 @@
 #include "db/DbError.h"
 #include "db/ResultSet.h"
 #include "db/SetupRow.h"
+#include "device/SecondTestInterval.h"
 #include "device/SerialLine.h"
 #include "platform/AppContext.h"
 #include "platform/Clock.h"
@@ -32,6 +33,8 @@
 #include <QRegularExpressionValidator>
 #include <QScopeGuard>
 #include <QValidator>
+
+#include <algorithm>
 
 namespace {
 
@@ -202,6 +205,12 @@ TSetupForm::TSetupForm(AppContext& ctx, QWidget* parent, const Printers* printer
 {
     m_ui->setupUi(this);
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // After "Нет", every waiting time from the earliest second test any order allows to the latest.
+    int earliest = SecondTestInterval::longestLatestMinutes();
+    for (const SecondTestInterval& rule : SecondTestInterval::table())
+        earliest = std::min(earliest, rule.earliestMinutes);
+    for (int minutes = earliest; minutes <= SecondTestInterval::longestLatestMinutes(); ++minutes)
+        m_ui->AutoFloatComboBox->addItem(QString::number(minutes));
     // The designed size where the screen has room for it; on a smaller screen the pages scroll above the
     // buttons.
     const QSize designed(std::max(sizeHint().width(), 760), sizeHint().height());

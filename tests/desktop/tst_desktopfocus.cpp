@@ -179,6 +179,8 @@ void TestDesktopFocus::breathTestGivesKeyboardBack()
     QTRY_COMPARE_WITH_TIMEOUT(patient->text(), name, Settle);
     if (second) {
         act->ApplyTestOutcome(TEditForm::BreathTest::First, BreathTestOutcome::accepted(FirstFull, FirstShort, Serial));
+        // The second test in its time, so that no question about an early one comes first.
+        j.clock.set(Started.addSecs(16 * 60));
         child<QTabWidget>(act, "PageControl")->setCurrentIndex(1);
     }
     QWidget* field = child<QWidget>(act, second ? "MotionComboBox" : "HomeAddrEdit");
@@ -202,11 +204,11 @@ void TestDesktopFocus::breathTestGivesKeyboardBack()
         if (ending == QLatin1String("cancel")) {
             QVERIFY(typeKeys(QStringLiteral("Escape")));
         } else if (ending == QLatin1String("save")) {
-            QVERIFY(pty.send(BreathPrintout().build(), 64));
+            QVERIFY(pty.send(BreathPrintout().setCalibrationStamp("09:41  14/03/24  ").build(), 64));
             QTRY_VERIFY_WITH_TIMEOUT(received(), Settle);
             QVERIFY(typeKeys(QStringLiteral("Return")));
         } else if (ending == QLatin1String("yes")) {
-            QVERIFY(pty.send(BreathPrintout().build(), 64));
+            QVERIFY(pty.send(BreathPrintout().setCalibrationStamp("09:41  14/03/24  ").build(), 64));
             QTRY_VERIFY_WITH_TIMEOUT(received(), Settle);
             answering = answer(QMessageBox::Yes, &question);
             QVERIFY(typeKeys(QStringLiteral("Escape")));

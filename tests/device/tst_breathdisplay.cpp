@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 #include "device/BreathDisplay.h"
 #include "device/BreathRecordReader.h"
+#include "device/SecondTestInterval.h"
 
 #include <QTest>
 
@@ -19,6 +20,10 @@ private slots:
     void texts();
     void dateFollowsLocale_data();
     void dateFollowsLocale();
+    void calibrationWarning_data();
+    void calibrationWarning();
+    void secondTestIntervalByDate_data();
+    void secondTestIntervalByDate();
 };
 
 void TestBreathDisplay::resultBands_data()
@@ -109,6 +114,66 @@ void TestBreathDisplay::dateFollowsLocale()
     QFETCH(QLocale, locale);
     QFETCH(QString, text);
     QCOMPARE(BreathDisplay::dateText(QDate(2016, 3, 14), locale), text);
+}
+
+// Out of calibration: more than twelve months before the day of the test, or after it.
+void TestBreathDisplay::calibrationWarning_data()
+{
+    QTest::addColumn<QDate>("calibration");
+    QTest::addColumn<QDate>("testDay");
+    QTest::addColumn<QString>("warning");
+
+    const QDate day(2025, 9, 15);
+    QTest::newRow("11 months before") << QDate(2024, 10, 15) << day << QString();
+    QTest::newRow("12 months before") << QDate(2024, 9, 15) << day << QString();
+    QTest::newRow("12 months and a day before")
+        << QDate(2024, 9, 14) << day << QStringLiteral("Истёк срок поверки прибора (дата поверки 14.09.2024)");
+    QTest::newRow("the same day") << day << day << QString();
+    QTest::newRow("the day after") << QDate(2025, 9, 16) << day
+                                   << QStringLiteral("Истёк срок поверки прибора (дата поверки 16.09.2025)");
+    QTest::newRow("29 February, a year on") << QDate(2024, 2, 29) << QDate(2025, 2, 28) << QString();
+    QTest::newRow("29 February, a year and a day on")
+        << QDate(2024, 2, 29) << QDate(2025, 3, 1)
+        << QStringLiteral("Истёк срок поверки прибора (дата поверки 29.02.2024)");
+}
+
+void TestBreathDisplay::calibrationWarning()
+{
+    QFETCH(QDate, calibration);
+    QFETCH(QDate, testDay);
+    QFETCH(QString, warning);
+
+    QCOMPARE(BreathDisplay::calibrationExpired(calibration, testDay), !warning.isEmpty());
+    QCOMPARE(BreathDisplay::calibrationWarning(calibration, testDay), warning);
+}
+
+// The rule by the day of the first test: 15 to 20 minutes until 31 August 2025, 15 to 25 from 1 September.
+void TestBreathDisplay::secondTestIntervalByDate_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<int>("earliest");
+    QTest::addColumn<int>("latest");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("2016") << QDate(2016, 3, 14) << 15 << 20 << QStringLiteral("15–20");
+    QTest::newRow("31 August 2025") << QDate(2025, 8, 31) << 15 << 20 << QStringLiteral("15–20");
+    QTest::newRow("1 September 2025") << QDate(2025, 9, 1) << 15 << 25 << QStringLiteral("15–25");
+    QTest::newRow("2030") << QDate(2030, 1, 1) << 15 << 25 << QStringLiteral("15–25");
+    QTest::newRow("no day") << QDate() << 15 << 20 << QStringLiteral("15–20");
+}
+
+void TestBreathDisplay::secondTestIntervalByDate()
+{
+    QFETCH(QDate, day);
+    QFETCH(int, earliest);
+    QFETCH(int, latest);
+    QFETCH(QString, text);
+
+    const SecondTestInterval& rule = SecondTestInterval::on(day);
+    QCOMPARE(rule.earliestMinutes, earliest);
+    QCOMPARE(rule.latestMinutes, latest);
+    QCOMPARE(rule.text(), text);
+    QCOMPARE(SecondTestInterval::longestLatestMinutes(), 25);
 }
 
 QTEST_GUILESS_MAIN(TestBreathDisplay)

@@ -28,6 +28,7 @@ namespace {
 const QColor Red(255, 99, 94);
 const QColor Green(0, 128, 0);
 const QColor Blue(61, 135, 255);
+const QColor Orange(230, 115, 0);
 const QString Waiting = QStringLiteral("ОЖИДАНИЕ РЕЗУЛЬТАТОВ ТЕСТИРОВАНИЯ");
 const QString Received = QStringLiteral("РЕЗУЛЬТАТЫ ПОЛУЧЕНЫ");
 const QString Question = QStringLiteral("Сохранить результаты тестирования?");
@@ -109,6 +110,8 @@ private slots:
     void statusLineShowsWholeText();
     void lineLost_data();
     void lineLost();
+    void calibrationWarning_data();
+    void calibrationWarning();
 
 private:
     std::unique_ptr<TTestForm> makeForm(const PseudoTerminal& pty,
@@ -118,7 +121,9 @@ private:
 
     ScriptedMessageBoxes m_boxes;
     SettingsStore m_settings;
-    FixedClock m_clock{ QDateTime(QDate(2024, 6, 30), QTime(12, 0)) };
+    // The day of the tests: within a year of the printouts' calibration on 14 March 2016.
+    const QDateTime m_testDay{ QDate(2016, 6, 30), QTime(12, 0) };
+    FixedClock m_clock{ m_testDay };
     AppContext m_ctx;
     QWidget m_actWindow;
 };
@@ -140,6 +145,7 @@ void TestTestUnit::init()
 {
     m_boxes.clear();
     TestEnvironment::clearSettings();
+    m_clock.set(m_testDay);
 }
 
 void TestTestUnit::cleanup()
@@ -683,6 +689,54 @@ void TestTestUnit::lineLost()
         QCOMPARE(form.ShortResultText(), shortText("09:41", "654321D", "0.12 мг/л"));
         QVERIFY(portIsFree(second.path()));
     }
+}
+
+// A printout calibrated more than twelve months before the day of the test, or after it, is told of in the
+// status line in orange; the test is still taken with "Сохранить", its texts as ever.
+void TestTestUnit::calibrationWarning_data()
+{
+    QTest::addColumn<QByteArray>("stamp");
+    QTest::addColumn<QString>("warning");
+
+    // The tests are taken on 15 September 2025.
+    QTest::newRow("11 months before") << QByteArray("09:41  15/10/24  ") << QString();
+    QTest::newRow("12 months before") << QByteArray("09:41  15/09/24  ") << QString();
+    QTest::newRow("12 months and a day before")
+        << QByteArray("09:41  14/09/24  ") << QStringLiteral("Истёк срок поверки прибора (дата поверки 14.09.2024)");
+    QTest::newRow("on the day") << QByteArray("08:00  15/09/25  ") << QString();
+    QTest::newRow("the day after") << QByteArray("09:41  16/09/25  ")
+                                   << QStringLiteral("Истёк срок поверки прибора (дата поверки 16.09.2025)");
+}
+
+void TestTestUnit::calibrationWarning()
+{
+    QFETCH(QByteArray, stamp);
+    QFETCH(QString, warning);
+
+    m_clock.set(QDateTime(QDate(2025, 9, 15), QTime(10, 30)));
+    PseudoTerminal pty;
+    QVERIFY(pty.isValid());
+    const auto form = makeForm(pty);
+    QVERIFY(form->PortOpened());
+    auto* status = child<QLineEdit>(*form, "StatusEdit");
+    const QString calibration = QStringLiteral("%1.%2.20%3")
+                                    .arg(QString::fromLatin1(stamp.mid(7, 2)), QString::fromLatin1(stamp.mid(10, 2)),
+                                         QString::fromLatin1(stamp.mid(13, 2)));
+
+    const int modal = runModal(*form, [&] {
+        QVERIFY(pty.send(BreathPrintout().setCalibrationStamp(stamp).build(), 64));
+        QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(*form, "SaveButton")->isEnabled(), 10000);
+        QCOMPARE(text(*form, "LastCalibrationDateEdit"), calibration);
+        QCOMPARE(status->text(), warning.isEmpty() ? Received : warning);
+        QCOMPARE(textColour(*form, "StatusEdit"), warning.isEmpty() ? Green : Orange);
+        QVERIFY(wholeTextShown(status));
+        child<QPushButton>(*form, "SaveButton")->click();
+    });
+    QCOMPARE(modal, int(TTestForm::Ok));
+    QVERIFY(m_boxes.asked().isEmpty());
+    QCOMPARE(form->FullResultText(),
+             QStringLiteral("09:41, Lion Alcolmeter SD-400 №123456D, дата поверки: ") + calibration
+                 + QStringLiteral(", погрешность: ±0.048 мг/л, результат: 0.00 мг/л"));
 }
 
 QTEST_MAIN(TestTestUnit)

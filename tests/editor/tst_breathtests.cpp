@@ -30,7 +30,7 @@ const QColor Late(255, 99, 94);
 QString fullText(const QString& time, const QString& serial, const QString& result)
 {
     return time + QStringLiteral(", Lion Alcolmeter SD-400 №") + serial
-        + QStringLiteral(", дата поверки: 14.03.2016, погрешность: ±0.048 мг/л, результат: ") + result;
+        + QStringLiteral(", дата поверки: 14.03.2024, погрешность: ±0.048 мг/л, результат: ") + result;
 }
 
 QString shortText(const QString& time, const QString& serial, const QString& result)
@@ -38,14 +38,27 @@ QString shortText(const QString& time, const QString& serial, const QString& res
     return time + QStringLiteral(", Lion Alcolmeter SD-400 №") + serial + QStringLiteral(", ") + result;
 }
 
+// The instrument of these tests was calibrated two weeks before the act.
+const QByteArray Calibrated = "09:41  14/03/24  ";
+
 // The first printout of every test here, and its texts.
-const QByteArray FirstPrintout = BreathPrintout().setSerial("123456D").setResult("0.35").setTestTime("12:40").build();
+const QByteArray FirstPrintout = BreathPrintout()
+                                     .setSerial("123456D")
+                                     .setResult("0.35")
+                                     .setTestTime("12:40")
+                                     .setCalibrationStamp(Calibrated)
+                                     .build();
 const QString DeviceFull = fullText(QStringLiteral("12:40"), QStringLiteral("123456D"), QStringLiteral("0.35 мг/л"));
 const QString DeviceShort = shortText(QStringLiteral("12:40"), QStringLiteral("123456D"), QStringLiteral("0.35 мг/л"));
 
-QByteArray secondPrintout(const QByteArray& serial)
+QByteArray secondPrintout(const QByteArray& serial, const QByteArray& calibration = Calibrated)
 {
-    return BreathPrintout().setSerial(serial).setResult("0.30").setTestTime("13:02").build();
+    return BreathPrintout()
+        .setSerial(serial)
+        .setResult("0.30")
+        .setTestTime("13:02")
+        .setCalibrationStamp(calibration)
+        .build();
 }
 
 // What the act window showed while its breath-test dialog was up.
@@ -147,6 +160,10 @@ private slots:
     void portCannotBeOpened();
     void waitDisplay_data();
     void waitDisplay();
+    void waitColoursFollowTheRuleInForce_data();
+    void waitColoursFollowTheRuleInForce();
+    void earlySecondTestAsks_data();
+    void earlySecondTestAsks();
     void newActThroughBothTestsToSave();
     void keyboardComesBack_data();
     void keyboardComesBack();
@@ -231,6 +248,8 @@ void TestBreathTests::bothTestsAccepted()
     QCOMPARE(act->floatCountdown(), 15 * 60);
     QVERIFY(!child<QPushButton>(act, "SaveButton")->isEnabled());
 
+    // The second test in its time: no question comes first.
+    j.clock.set(Started.addSecs(16 * 60));
     const Seen two = runTest(j, act, BreathTest::Second,
                              [&](TTestForm& d) { printAndAccept(pty, d, secondPrintout(secondSerial)); });
     QVERIFY(!watchdog.fired);
@@ -291,6 +310,7 @@ void TestBreathTests::refusals()
     } else {
         QVERIFY(runTest(j, act, BreathTest::First, [&](TTestForm& d) { printAndAccept(pty, d, FirstPrintout); }).shown);
         QVERIFY(waitShown(act));
+        j.clock.set(Started.addSecs(16 * 60));
         QVERIFY(runTest(j, act, BreathTest::Second, [&](TTestForm& d) { refuse(d, reason); }).shown);
         QCOMPARE(act->firstResult(), DeviceFull);
         QCOMPARE(act->secondResult(), Refusal + reason);
@@ -409,9 +429,11 @@ void TestBreathTests::portCannotBeOpened()
     ModalWatchdog watchdog;
     TEditForm* act = numberedAct(j, pty);
     QVERIFY(act);
-    if (second)
+    if (second) {
         act->ApplyTestOutcome(BreathTest::First,
                               BreathTestOutcome::accepted(DeviceFull, DeviceShort, QStringLiteral("123456D")));
+        j.clock.set(Started.addSecs(16 * 60));
+    }
 
     SerialLine other;
     if (held)
@@ -546,6 +568,150 @@ void TestBreathTests::waitDisplay()
     QCOMPARE(j.boxes.pending(), 0);
 }
 
+// The colours of the wait by the rule in force on the day of the first test: red from 20 minutes for a first
+// test before 1 September 2025, from 25 minutes on and after that day, whatever day the wait runs into.
+void TestBreathTests::waitColoursFollowTheRuleInForce_data()
+{
+    QTest::addColumn<QDateTime>("tested");
+    QTest::addColumn<int>("latest");
+
+    QTest::newRow("31 August 2025") << QDateTime(QDate(2025, 8, 31), QTime(10, 0)) << 20;
+    QTest::newRow("31 August 2025, waiting past midnight") << QDateTime(QDate(2025, 8, 31), QTime(23, 50)) << 20;
+    QTest::newRow("1 September 2025") << QDateTime(QDate(2025, 9, 1), QTime(0, 5)) << 25;
+    QTest::newRow("1 September 2026") << QDateTime(QDate(2026, 9, 1), QTime(9, 30)) << 25;
+}
+
+void TestBreathTests::waitColoursFollowTheRuleInForce()
+{
+    QFETCH(QDateTime, tested);
+    QFETCH(int, latest);
+
+    PseudoTerminal pty;
+    QVERIFY(pty.isValid());
+    Journal j;
+    TEditForm* act = numberedAct(j, pty, 0);
+    QVERIFY(act);
+    j.clock.set(tested);
+    act->ApplyTestOutcome(BreathTest::First,
+                          BreathTestOutcome::accepted(DeviceFull, DeviceShort, QStringLiteral("123456D")));
+    waitTimer(act)->stop();
+    auto* time = child<QLabel>(act, "WaitTimeLabel");
+
+    const struct
+    {
+        int seconds;
+        const char* text;
+    } steps[] = { { 14 * 60 + 59, "00:14:59" }, { 15 * 60, "00:15:00" },      { 19 * 60 + 59, "00:19:59" },
+                  { 20 * 60, "00:20:00" },      { 24 * 60 + 59, "00:24:59" }, { 25 * 60, "00:25:00" } };
+    for (const auto& step : steps) {
+        j.clock.set(tested.addSecs(step.seconds));
+        act->WaitTimeTimerTimer();
+        const QColor expected = step.seconds < 15 * 60 ? Early : step.seconds < latest * 60 ? Due : Late;
+        QVERIFY2(time->text() == QLatin1String(step.text), step.text);
+        QVERIFY2(time->palette().color(QPalette::WindowText) == expected, step.text);
+    }
+    discard(j, act);
+    QCOMPARE(j.boxes.pending(), 0);
+}
+
+// "Второе исследование" pressed before 15 minutes have passed since the first test asks first, with the
+// interval of the rule in force on the first test's day: "Нет" leaves the act as it was, "Да" runs the test.
+// From 15 minutes on, and after the latest moment too, the test runs without a question.
+void TestBreathTests::earlySecondTestAsks_data()
+{
+    QTest::addColumn<QDateTime>("tested");
+    QTest::addColumn<int>("after"); // seconds from the first test to the press
+    QTest::addColumn<int>("answer"); // NoButton: no question
+    QTest::addColumn<QString>("question");
+
+    const QDateTime august(QDate(2025, 8, 31), QTime(10, 0));
+    const QDateTime september(QDate(2025, 9, 1), QTime(10, 0));
+    const auto asked = [](int minutes, const char* interval) {
+        return QStringLiteral("С момента первого исследования прошло %1 мин. Повторное исследование проводится через "
+                              "%2 минут. Провести его сейчас?")
+            .arg(minutes)
+            .arg(QString::fromUtf8(interval));
+    };
+    QTest::newRow("1 September, at once, Нет") << september << 0 << int(MessageBoxes::No) << asked(0, "15–25");
+    QTest::newRow("1 September, 14:59, Нет")
+        << september << 14 * 60 + 59 << int(MessageBoxes::No) << asked(14, "15–25");
+    QTest::newRow("1 September, 14:59, Да")
+        << september << 14 * 60 + 59 << int(MessageBoxes::Yes) << asked(14, "15–25");
+    QTest::newRow("31 August, 10 minutes, Да") << august << 10 * 60 << int(MessageBoxes::Yes) << asked(10, "15–20");
+    QTest::newRow("31 August, 7 minutes, Нет") << august << 7 * 60 + 30 << int(MessageBoxes::No) << asked(7, "15–20");
+    QTest::newRow("1 September, 15:00") << september << 15 * 60 << int(MessageBoxes::NoButton) << QString();
+    QTest::newRow("31 August, 20:00") << august << 20 * 60 << int(MessageBoxes::NoButton) << QString();
+    QTest::newRow("1 September, 25:00") << september << 25 * 60 << int(MessageBoxes::NoButton) << QString();
+}
+
+void TestBreathTests::earlySecondTestAsks()
+{
+    QFETCH(QDateTime, tested);
+    QFETCH(int, after);
+    QFETCH(int, answer);
+    QFETCH(QString, question);
+
+    PseudoTerminal pty;
+    QVERIFY(pty.isValid());
+    Journal j;
+    ModalWatchdog watchdog;
+    TEditForm* act = numberedAct(j, pty);
+    QVERIFY(act);
+    j.clock.set(tested);
+    act->ApplyTestOutcome(BreathTest::First,
+                          BreathTestOutcome::accepted(DeviceFull, DeviceShort, QStringLiteral("123456D")));
+    j.clock.set(tested.addSecs(after));
+    act->WaitTimeTimerTimer();
+    const QString waited = child<QLabel>(act, "WaitTimeLabel")->text();
+    const bool modified = act->isModified();
+
+    if (answer != MessageBoxes::NoButton)
+        j.boxes.expect(MessageBoxes::Button(answer), question);
+    const bool runs = answer != MessageBoxes::No;
+    Seen seen;
+    if (runs) {
+        seen = runTest(j, act, BreathTest::Second,
+                       [&](TTestForm& d) { printAndAccept(pty, d, secondPrintout("123456D", "09:41  01/03/25  ")); });
+    } else {
+        testButton(act, BreathTest::Second)->click();
+        QVERIFY(act->findChildren<TTestForm*>().isEmpty());
+    }
+    QVERIFY(!watchdog.fired);
+    QCOMPARE(j.boxes.pending(), 0);
+    if (answer != MessageBoxes::NoButton) {
+        QCOMPARE(j.boxes.asked().size(), 1);
+        const MessageBoxes::Request& box = j.boxes.asked().first();
+        QCOMPARE(box.text, question);
+        QCOMPARE(box.buttons, MessageBoxes::Buttons(MessageBoxes::Yes | MessageBoxes::No));
+        QCOMPARE(box.parent, static_cast<QWidget*>(act));
+    } else {
+        QVERIFY(j.boxes.asked().isEmpty());
+    }
+    QCOMPARE(seen.shown, runs);
+    QCOMPARE(act->firstResult(), DeviceFull);
+    QCOMPARE(act->windowTitle(), Caption);
+    if (runs) {
+        QCOMPARE(act->secondResult(),
+                 shortText(QStringLiteral("13:02"), QStringLiteral("123456D"), QStringLiteral("0.30 мг/л")));
+        QVERIFY(!testButton(act, BreathTest::Second)->isEnabled());
+        QVERIFY(!waitShown(act));
+        QVERIFY(!waitTimer(act)->isActive());
+    } else {
+        // As it was: the second test still to do, the wait still counting from the first test.
+        QVERIFY(act->secondResult().isEmpty());
+        QVERIFY(child<QLineEdit>(act, "SecondResultEdit")->text().isEmpty());
+        QVERIFY(testButton(act, BreathTest::Second)->isEnabled());
+        QVERIFY(waitShown(act));
+        QVERIFY(waitTimer(act)->isActive());
+        QCOMPARE(act->isModified(), modified);
+        act->WaitTimeTimerTimer();
+        QCOMPARE(child<QLabel>(act, "WaitTimeLabel")->text(), waited);
+        QCOMPARE(act->floatCountdown(), 15 * 60 - after);
+    }
+    discard(j, act);
+    QCOMPARE(j.boxes.pending(), 0);
+}
+
 // From the first letter of the name through both tests on the instrument to a finished save: the row in
 // Acts holds both result texts.
 void TestBreathTests::newActThroughBothTestsToSave()
@@ -638,6 +804,7 @@ void TestBreathTests::keyboardComesBack()
                               BreathTestOutcome::accepted(DeviceFull, DeviceShort, QStringLiteral("123456D")));
         child<QTabWidget>(act, "PageControl")->setCurrentIndex(1);
         field = child<QWidget>(act, "StepComboBox");
+        j.clock.set(Started.addSecs(16 * 60));
     }
     QPushButton* button = testButton(act, second ? BreathTest::Second : BreathTest::First);
     QVERIFY(button->isEnabled());

@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "db/ResultSet.h"
+#include "printing/ActDocument.h"
 #include "printing/ResultSetDataSource.h"
 #include "reports/DataSource.h"
 #include "reports/Report.h"
@@ -57,6 +58,8 @@ private slots:
     void templatesLoadCleanly_data();
     void templatesLoadCleanly();
     void journalListsEveryActOnceWithHeadingsOnEveryPage();
+    void actStatesTheIntervalOfItsDate_data();
+    void actStatesTheIntervalOfItsDate();
 };
 
 void TestShippedTemplates::initTestCase()
@@ -209,6 +212,56 @@ void TestShippedTemplates::journalListsEveryActOnceWithHeadingsOnEveryPage()
         if (n % 3 == 0)
             QVERIFY2(text.contains(QStringLiteral("итог%1").arg(n)), qPrintable(QString::number(n)));
     }
+}
+
+// Item 13.2 of the shipped act, laid out as the program prints it, states the interval between the breath
+// tests of the rule in force on the act's date: an old act reprinted keeps the wording of its time.
+void TestShippedTemplates::actStatesTheIntervalOfItsDate_data()
+{
+    QTest::addColumn<QDateTime>("created");
+    QTest::addColumn<QString>("interval");
+
+    QTest::newRow("31 August 2025, late evening")
+        << QDateTime(QDate(2025, 8, 31), QTime(23, 59)) << QStringLiteral("15–20");
+    QTest::newRow("1 September 2025, at midnight")
+        << QDateTime(QDate(2025, 9, 1), QTime(0, 0)) << QStringLiteral("15–25");
+    QTest::newRow("2016") << QDateTime(QDate(2016, 3, 14), QTime(9, 0)) << QStringLiteral("15–20");
+    QTest::newRow("2026") << QDateTime(QDate(2026, 3, 14), QTime(9, 0)) << QStringLiteral("15–25");
+}
+
+void TestShippedTemplates::actStatesTheIntervalOfItsDate()
+{
+    QFETCH(QDateTime, created);
+    QFETCH(QString, interval);
+
+    QTemporaryDir dir;
+    const QString dbPath = dir.filePath(QStringLiteral("actsDB.mdb"));
+    TestEnvironment::createDatabase(dbPath);
+    Database db(QStringLiteral("act-interval"));
+    QVERIFY(db.open(dbPath));
+    db.exec(
+        QStringLiteral("INSERT INTO Acts (Number, CreateDate, EndTime, Patient, SecondResult, ResultVal)"
+                       " VALUES (?, ?, ?, ?, ?, ?)"),
+        { 77, created, created.addSecs(1800), QStringLiteral("Иванов Иван Иванович"), QStringLiteral("0.30 мг/л"), 0 });
+    ResultSet acts(db);
+    acts.open(QStringLiteral("SELECT * FROM Acts"));
+    QCOMPARE(acts.rowCount(), 1);
+    acts.first();
+
+    ResultSetDataSource source(Printing::ActDataSet, &acts);
+    Report report;
+    QString error;
+    QVERIFY2(Printing::prepareActDocument(report, templatePath(QString::fromUtf8("Акт.fr3")), source,
+                                          { QStringLiteral("ГБУЗ"), QStringLiteral("г. Энск"), QStringLiteral("Л-1") },
+                                          QString(), &error),
+             qPrintable(error));
+    const PreparedReport prepared = report.prepare();
+    QVERIFY2(prepared.errors.isEmpty(), qPrintable(prepared.errors.join(QLatin1Char('\n'))));
+    QStringList item;
+    for (const PreparedPage& page : prepared.pages)
+        item += textsOf(page, QStringLiteral("Item13Line3"));
+    QCOMPARE(item.join(QLatin1Char(' ')),
+             QStringLiteral("13.2. Второе исследование через %1 минут: 0.30 мг/л").arg(interval));
 }
 
 QTEST_MAIN(TestShippedTemplates)

@@ -177,7 +177,7 @@ void TestSetupForm::windowShape()
     QCOMPARE(items(f.child<QComboBox>("AfterExportComboBox")), L({ "Открыть папку с актом", "Открыть в приложении" }));
     QCOMPARE(items(f.child<QComboBox>("AfterSaveComboBox")),
              L({ "Только сохранить", "Сохранить и распечатать", "Сохранить и просмотреть " }));
-    QCOMPARE(items(f.child<QComboBox>("AutoFloatComboBox")), L({ "Нет", "15", "16", "17", "18", "19", "20" }));
+    QCOMPARE(items(f.child<QComboBox>("AutoFloatComboBox")), L({ "Нет", "15", "16", "17", "18", "19", "20", "21", "22", "23", "24", "25" }));
     for (const char* name :
          { "PrinterComboBox", "ReportNameComboBox", "CopiesComboBox", "ViewingPeriodComboBox", "AfterExportComboBox",
            "AfterSaveComboBox", "AutoFloatComboBox", "COMPortComboBox", "COMPort2ComboBox" })
@@ -466,7 +466,11 @@ void TestSetupForm::outOfRangeValuesLoadAndStore_data()
     QTest::addColumn<QString>("list");
     QTest::addColumn<int>("shownIndex");
     QTest::addColumn<int>("saved");
-    QTest::newRow("AutoFloatTime 25") << S("AutoFloatTime") << 25 << S("AutoFloatComboBox") << 0 << 0;
+    // The waiting times run to 25 minutes, the latest second test the order in force allows.
+    QTest::newRow("AutoFloatTime 21") << S("AutoFloatTime") << 21 << S("AutoFloatComboBox") << 7 << 21;
+    QTest::newRow("AutoFloatTime 25") << S("AutoFloatTime") << 25 << S("AutoFloatComboBox") << 11 << 25;
+    QTest::newRow("AutoFloatTime 26") << S("AutoFloatTime") << 26 << S("AutoFloatComboBox") << 0 << 0;
+    QTest::newRow("AutoFloatTime 14") << S("AutoFloatTime") << 14 << S("AutoFloatComboBox") << 0 << 0;
     QTest::newRow("AutoFloatTime 0") << S("AutoFloatTime") << 0 << S("AutoFloatComboBox") << 0 << 0;
     QTest::newRow("AutoFloatTime 18") << S("AutoFloatTime") << 18 << S("AutoFloatComboBox") << 4 << 18;
     QTest::newRow("Copies 7") << S("Copies") << 7 << S("CopiesComboBox") << 0 << 1;

@@ -257,6 +257,8 @@ void TestAdminReport::longFindingsArePrintedWhole()
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     const QString text = words(pdfText(pdf));
     QVERIFY(text.contains(QStringLiteral("ГБУЗ «Больница O'Нила»")));
+    // An act of March 2026: the second breath test by the rule in force since 1 September 2025.
+    QVERIFY2(text.contains(QStringLiteral("13.2. Второе исследование через 15–25 минут")), qPrintable(text));
     QCOMPARE(missingInOrder(text, { lastWords.at(0), lastWords.last() }), -1);
     for (const QString& last : lastWords)
         QVERIFY2(text.contains(last), qPrintable(last));
