@@ -56,6 +56,16 @@ QString hintOf(TEditForm* act)
     return child<QPushButton>(act, "SaveButton")->toolTip();
 }
 
+// The line beside the button shows the hint whole, or its start cut with "…" where the fonts of the
+// platform make it longer than the room.
+bool lineShows(const SaveHintLine* line, const QString& hint)
+{
+    const QString shown = line->shownText();
+    if (shown == hint)
+        return true;
+    return shown.size() > 1 && shown.endsWith(QChar(0x2026)) && hint.startsWith(shown.chopped(1));
+}
+
 } // namespace
 
 class TestSaveHint : public QObject
@@ -233,8 +243,8 @@ void TestSaveHint::newActAsItIsFilledIn()
     QCOMPARE(line->toolTip(), NewActHint);
     QVERIFY(line->isVisible());
     // Too long for the window: cut, and the window keeps its width.
-    QVERIFY2(line->shownText().endsWith(QChar(0x2026)), qPrintable(line->shownText()));
-    QVERIFY(line->shownText().startsWith(QStringLiteral("Не заполнено: Номер, 1. Фамилия")));
+    QVERIFY(lineShows(line, NewActHint));
+    QVERIFY(line->shownText() != NewActHint);
     QVERIFY(line->geometry().right() < save->geometry().left());
     QVERIFY(line->geometry().left() > child<QPushButton>(act, "CancelButton")->geometry().right());
 
@@ -247,7 +257,7 @@ void TestSaveHint::newActAsItIsFilledIn()
     QVERIFY(!save->isEnabled());
     QCOMPARE(hintOf(act), disabled);
     QCOMPARE(line->text(), disabled);
-    QCOMPARE(line->shownText(), disabled);
+    QVERIFY(lineShows(line, disabled));
 
     // A field of spaces is still blank.
     type(child<QWidget>(act, "PupilsComboBox"), QStringLiteral("   "));
@@ -302,7 +312,8 @@ void TestSaveHint::postponedActCompleted()
     const QString postponed = QStringLiteral(
         "Для завершения акта заполните: 14. Результаты химико-токсилогических исследований; медицинское заключение");
     QCOMPARE(hintOf(act), postponed);
-    QCOMPARE(line->shownText(), postponed);
+    QVERIFY(lineShows(line, postponed));
+    QCOMPARE(line->toolTip(), postponed);
 
     type(child<QWidget>(act, "BioResultComboBox"), QStringLiteral("не отбирались"));
     child<QComboBox>(act, "ResultComboBox")->setCurrentIndex(1);
