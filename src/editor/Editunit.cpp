@@ -7,6 +7,8 @@
 #include "HistoryLists.h"
 #include "Historyunit.h"
 #include "Nreqestunit.h"
+#include "SaveHint.h"
+#include "SaveHintLine.h"
 #include "app/CommandGuard.h"
 #include "app/Mainunit.h"
 #include "db/Database.h"
@@ -182,6 +184,11 @@ TEditForm::TEditForm(AppContext& ctx, TMainForm* journal, qint64 actId, QAction*
     connect(WaitTimeTimer, &QTimer::timeout, this, &TEditForm::WaitTimeTimerTimer);
     WaitTimeTimer->start();
 
+    // What the act still lacks, beside the Save button.
+    m_saveHint = new SaveHintLine(this);
+    m_saveHint->setObjectName(QStringLiteral("SaveHintLabel"));
+    m_ui->ButtonLayout->insertWidget(m_ui->ButtonLayout->indexOf(m_ui->SaveButton), m_saveHint, 1);
+
     LoadHistories();
     LoadMedics();
     LoadResults();
@@ -195,6 +202,7 @@ TEditForm::TEditForm(AppContext& ctx, TMainForm* journal, qint64 actId, QAction*
     }
     // What loading changed is no change of the act.
     FModified = false;
+    ShowSaveHint();
 }
 
 TEditForm::~TEditForm()
@@ -478,6 +486,7 @@ void TEditForm::ActDataChange()
 
 void TEditForm::CheckActState()
 {
+    ShowSaveHint();
     if (FFirstResult.isEmpty() || FSecondResult.isEmpty())
         return;
     int required = 2;
@@ -504,6 +513,21 @@ void TEditForm::CheckActState()
         save->setEnabled(false);
     }
     FFinished = false;
+}
+
+void TEditForm::ShowSaveHint()
+{
+    SaveHint::Gaps gaps;
+    for (QWidget* field : std::as_const(m_fields)) {
+        if (HistoryLists::isBlank(fieldText(field)))
+            (roleOf(field) == RequiredRole ? gaps.required : gaps.later).append(keywordOf(field));
+    }
+    gaps.firstTest = !FFirstResult.isEmpty();
+    gaps.secondTest = !FSecondResult.isEmpty();
+    gaps.conclusion = m_ui->ResultComboBox->currentIndex() >= 0;
+    const QString hint = SaveHint::text(gaps);
+    m_ui->SaveButton->setToolTip(hint);
+    m_saveHint->setHint(hint);
 }
 
 // ---- numbering --------------------------------------------------------------------------------------

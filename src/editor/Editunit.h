@@ -17,6 +17,7 @@ class QGroupBox;
 class QKeyEvent;
 class QLabel;
 class ActPagesFit;
+class SaveHintLine;
 class QScrollArea;
 class QTimer;
 class TMainForm;
@@ -55,6 +56,8 @@ public:
 
     // Decides the Save button (caption "Сохранить" or "Отложить", enabled) and whether the act is finished.
     void CheckActState();
+    // The Save button's hint and the line beside it: what the act still lacks. Run by CheckActState().
+    void ShowSaveHint();
     // Writes the act through the journal's set; on failure tells the user and abandons the change.
     bool SaveAct();
     void UpdateCaption();
@@ -167,6 +170,7 @@ private:
     QHash<QWidget*, QColor> m_normalBase; // each field's own background
     QSet<QLabel*> m_liveLinks;
     QPointer<QWidget> m_lastFocus; // the last widget of this window with the focus, test buttons aside
+    SaveHintLine* m_saveHint = nullptr;
     std::unique_ptr<ActPagesFit> m_pagesFit; // the pages scroll where the designed size does not fit
     bool m_reloadingMedics = false;
     bool m_shown = false;
