@@ -269,46 +269,29 @@ void TestDraftsAfterKill::actSurvivesKill()
     const QString actTitle = QStringLiteral("^%1 \\(№%2\\)$").arg(Patient).arg(number);
     QVERIFY(waitForWindow(actTitle));
 
-    // The first test: the button before the name, from the keyboard.
-    QVERIFY(keys(QStringLiteral("shift+Tab")));
-    QVERIFY(keys(QStringLiteral("space")));
-    QVERIFY(acceptBreathTest(QStringLiteral("^Первое исследование$"), pty));
-    QVERIFY(settle(actTitle));
-    QVERIFY(activate(actTitle));
-
-    if (!qEnvironmentVariableIsEmpty("ZELKAVO_SHOT"))
-        QProcess::execute(QStringLiteral("import"),
-                          { QStringLiteral("-window"), QStringLiteral("root"),
-                            qEnvironmentVariable("ZELKAVO_SHOT") + QStringLiteral("-1.png") });
-    // Back in the name: Enter goes from field to field.
+    // The findings: Enter goes from field to field.
     for (const Typed& f : Findings) {
         QVERIFY(keys(QStringLiteral("Return")));
         QVERIFY(typeText(QString::fromUtf8(f.text)));
     }
-    // The draft has everything typed before the program dies.
     const auto lastTyped = [this] {
         const QList<ActDraft> list = drafts();
         return list.size() == 1
             && list.constFirst().fields.value(QLatin1String(Findings[4].field)) == QString::fromUtf8(Findings[4].text);
     };
-    for (QElapsedTimer t; !t.isValid() || (t.elapsed() < Wait / 3 && !lastTyped());) {
-        if (!t.isValid())
-            t.start();
-        QTest::qWait(200);
-    }
-    if (!lastTyped()) {
-        QStringList seen;
-        for (const ActDraft& d : drafts()) {
-            for (auto it = d.fields.cbegin(); it != d.fields.cend(); ++it)
-                if (!it.value().isEmpty())
-                    seen << it.key() + QLatin1Char('=') + it.value();
-        }
-        if (!qEnvironmentVariableIsEmpty("ZELKAVO_SHOT"))
-            QProcess::execute(
-                QStringLiteral("import"),
-                { QStringLiteral("-window"), QStringLiteral("root"), qEnvironmentVariable("ZELKAVO_SHOT") });
-        QFAIL(qPrintable(QStringLiteral("the draft holds: ") + seen.join(QStringLiteral("; "))));
-    }
+    QTRY_VERIFY_WITH_TIMEOUT(lastTyped(), Wait);
+
+    // The first test: back to the name, and the button before it.
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(keys(QStringLiteral("shift+Tab")));
+    QVERIFY(keys(QStringLiteral("space")));
+    QVERIFY(acceptBreathTest(QStringLiteral("^Первое исследование$"), pty));
+    QVERIFY(settle(actTitle));
+    if (!qEnvironmentVariableIsEmpty("ZELKAVO_SHOT"))
+        QProcess::execute(QStringLiteral("import"),
+                          { QStringLiteral("-window"), QStringLiteral("root"), qEnvironmentVariable("ZELKAVO_SHOT") });
+    // The test is kept at once.
+    QTRY_VERIFY_WITH_TIMEOUT(!drafts().value(0).firstResult.isEmpty(), Wait);
     kill();
 
     const ActDraft left = drafts().value(0);
@@ -324,7 +307,11 @@ void TestDraftsAfterKill::actSurvivesKill()
 
     // Started again: "Восстановить" is the default answer.
     start();
-    QVERIFY(settle(QStringLiteral("^Несохранённые акты$")));
+    const bool asked = settle(QStringLiteral("^Несохранённые акты$"));
+    if (!asked && !qEnvironmentVariableIsEmpty("ZELKAVO_SHOT"))
+        QProcess::execute(QStringLiteral("import"),
+                          { QStringLiteral("-window"), QStringLiteral("root"), qEnvironmentVariable("ZELKAVO_SHOT") });
+    QVERIFY(asked);
     QVERIFY(xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                       QStringLiteral("^Несохранённые акты$"), QStringLiteral("windowactivate"),
                       QStringLiteral("--sync"), QStringLiteral("key"), QStringLiteral("Return") }));
