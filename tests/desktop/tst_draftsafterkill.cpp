@@ -80,7 +80,16 @@ bool settle(const QString& pattern)
     t.start();
     int quiet = 0;
     while (t.elapsed() < Wait) {
-        if (const qulonglong about = windowNamed(QStringLiteral("^Zelkavo$"))) {
+        if (!qEnvironmentVariableIsEmpty("ZELKAVO_TITLES")) {
+            const QStringList ids = xdotoolOutput({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                    QStringLiteral("--name"), QStringLiteral(".") })
+                                        .split(QLatin1Char('\n'));
+            QStringList names;
+            for (const QString& id : ids)
+                names << xdotoolOutput({ QStringLiteral("getwindowname"), id });
+            qInfo("%s", qPrintable(names.join(QStringLiteral(" | "))));
+        }
+        if (const qulonglong about = windowNamed(QStringLiteral("^Zelkavo( |$)"))) {
             quiet = 0;
             xdotool({ QStringLiteral("key"), QStringLiteral("--window"), QString::number(about),
                       QStringLiteral("Escape") });
