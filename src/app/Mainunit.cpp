@@ -553,10 +553,10 @@ QList<QWidget*> TMainForm::actWindows() const
     return windows;
 }
 
-void TMainForm::openActWindow(qint64 id)
+QWidget* TMainForm::openActWindow(qint64 id)
 {
     if (!actWindowFactory)
-        return;
+        return nullptr;
     QString caption = QStringLiteral("Новый акт");
     if (id >= 0)
         caption = QStringLiteral("Акт № %1").arg(m_mainADOQuery->fieldValue(QStringLiteral("Number")).toString());
@@ -572,7 +572,7 @@ void TMainForm::openActWindow(qint64 id)
         });
         window = actWindowFactory(id, item);
         if (!window)
-            return;
+            return nullptr;
         dropItem.dismiss();
     }
     if (!window->property("actId").isValid())
@@ -588,6 +588,7 @@ void TMainForm::openActWindow(qint64 id)
     connect(item, &QObject::destroyed, this, &TMainForm::forgetAct);
     window->show();
     updateActsMenu();
+    return window;
 }
 
 void TMainForm::forgetAct(QObject* gone)

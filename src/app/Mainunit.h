@@ -76,6 +76,10 @@ public:
     // The open act windows, in the order of "Акты ".
     QList<QWidget*> actWindows() const;
     QMenu* actsMenu() const;
+    // Opens an act window through actWindowFactory and lists it in "Акты " (no check of the settings):
+    // id -1 for a new act, or the ID of the act on the journal's current row. Returns the window, or
+    // nullptr when none opened. Throws what the factory throws.
+    QWidget* openActWindow(qint64 id);
 
     // Commands. Each reports a refused statement in the application's error box and goes on.
     void NNewClick();
@@ -122,7 +126,6 @@ private:
     void updateInfoPanel();
     bool findInJournal(const SearchOptions& options);
 
-    void openActWindow(qint64 id);
     void forgetAct(QObject* gone);
     void updateActsMenu();
     static void bringForward(QWidget* window);

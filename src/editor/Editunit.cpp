@@ -1,6 +1,7 @@
 #include "Editunit.h"
 
 #include "ActDateTime.h"
+#include "ActDraftStore.h"
 #include "ActFields.h"
 #include "ActNumbering.h"
 #include "ActPagesFit.h"
@@ -203,10 +204,13 @@ TEditForm::TEditForm(AppContext& ctx, TMainForm* journal, qint64 actId, QAction*
     // What loading changed is no change of the act.
     FModified = false;
     ShowSaveHint();
+    setUpDraft();
 }
 
 TEditForm::~TEditForm()
 {
+    // Gone after a save, a confirmed close or the program closed without saving the acts: so is the draft.
+    dropDraft();
     // The controls go after this object's own part: none of them may call back into it then.
     const QList<QObject*> children = findChildren<QObject*>();
     for (QObject* child : children)
@@ -296,6 +300,8 @@ bool TEditForm::FormCloseQuery()
 
 void TEditForm::FormClose()
 {
+    // Saved, or not to be saved: the act needs no draft any more.
+    dropDraft();
     delete FMenuItem.data();
     if (!m_journal)
         return;
@@ -382,6 +388,7 @@ void TEditForm::MedicComboBoxChange()
         SetupRow::writeDefaultMedic(*m_ctx.db, m_ui->MedicComboBox->itemData(index).toLongLong());
         LoadMedicInfo();
     });
+    scheduleDraft();
 }
 
 void TEditForm::SelectMedic(const QString& doctorName)
@@ -479,6 +486,7 @@ void TEditForm::UpdateCaption()
 void TEditForm::ActDataChange()
 {
     FModified = true;
+    scheduleDraft();
     // While the window is being built loading does not judge the act field by field.
     if (isVisible())
         CheckActState();
@@ -541,6 +549,8 @@ void TEditForm::PatientEditChange()
         ActDataChange();
     }
     UpdateCaption();
+    // A number taken from the counter is worth keeping even before anything else is typed.
+    scheduleDraft();
 }
 
 void TEditForm::TakeNextNumber()
@@ -756,6 +766,7 @@ void TEditForm::ApplyTestOutcome(BreathTest test, const BreathTestOutcome& outco
         m_ui->SecondTestButton->setEnabled(false);
     }
     ActDataChange();
+    draftAfterTest(test, outcome);
 }
 
 // ---- saving -----------------------------------------------------------------------------------------
@@ -835,6 +846,7 @@ bool TEditForm::SaveAct()
         FActID = set->fieldValue(QStringLiteral("ID")).toLongLong();
         setProperty("actId", FActID);
     }
+    dropDraft();
     return true;
 }
 

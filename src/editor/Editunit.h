@@ -10,7 +10,9 @@
 
 #include <memory>
 
+struct ActDraft;
 struct AppContext;
+class ActDraftStore;
 class QAction;
 class QComboBox;
 class QGroupBox;
@@ -61,6 +63,17 @@ public:
     // Writes the act through the journal's set; on failure tells the user and abandons the change.
     bool SaveAct();
     void UpdateCaption();
+
+    // Drafts (EditunitDraft.cpp). The window's state as its draft keeps it; and the window put back as a
+    // draft kept it, called on a window just made for the draft's act (-1 or its actId): the act's number
+    // stays the draft's (no new one is taken), the wait counts from the first test's own time and the
+    // Save button is decided again. The draft then stays this window's until the act is saved or dropped.
+    ActDraft draftState() const;
+    void RestoreDraft(const ActDraft& draft);
+    // Writes the draft now (a change writes it within a second by itself). Nothing is kept when the
+    // context names no per-user data folder.
+    void writeDraft();
+    QString draftId() const { return m_draftId; }
 
     qint64 actId() const { return FActID; }
     int number() const { return FNumber; }
@@ -137,6 +150,13 @@ private:
     void focusNextField(QWidget* from);
     QWidget* fieldOf(QObject* watched) const;
 
+    // Drafts: the timer started once the window is built, a change restarting it, a finished breath test
+    // writing at once, and the draft removed when the act is saved or the window goes.
+    void setUpDraft();
+    void scheduleDraft();
+    void draftAfterTest(BreathTest test, const BreathTestOutcome& outcome);
+    void dropDraft();
+
     // The caption of the window and of its "Акты " entry.
     void setCaption(const QString& caption);
 
@@ -175,4 +195,12 @@ private:
     bool m_reloadingMedics = false;
     bool m_shown = false;
     bool m_closed = false;
+
+    QString m_draftId;
+    QString m_draftPath; // empty: no drafts
+    QDateTime m_opened;
+    QDateTime m_firstTestTime; // the accepted first test's time, as the wait counts from it
+    QTimer* m_draftTimer = nullptr;
+    std::unique_ptr<ActDraftStore> m_drafts;
+    bool m_draftDropped = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFlags>
+#include <QMap>
 #include <QString>
 
 class QWidget;
@@ -11,7 +12,8 @@ class MessageBoxes
 {
 public:
     enum class Icon { None, Information, Warning, Error, Question };
-    enum Button { NoButton = 0, Ok = 0x1, Cancel = 0x2, Yes = 0x4, No = 0x8 };
+    // Discard: a choice that throws something away; Esc never picks it.
+    enum Button { NoButton = 0, Ok = 0x1, Cancel = 0x2, Yes = 0x4, No = 0x8, Discard = 0x10 };
     Q_DECLARE_FLAGS(Buttons, Button)
 
     struct Request
@@ -23,6 +25,8 @@ public:
         Buttons buttons = Ok;
         Button defaultButton = NoButton;
         bool applicationModal = false;
+        // Captions of the buttons that say more than the standard ones (by default: Qt's own, translated).
+        QMap<Button, QString> buttonTexts = {};
     };
 
     virtual ~MessageBoxes() = default;

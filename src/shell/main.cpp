@@ -9,6 +9,7 @@
 #include "platform/gui/QtFileDialogs.h"
 #include "platform/gui/QtMessageBoxes.h"
 #include "platform/gui/QtTranslations.h"
+#include "shell/DraftRecovery.h"
 #include "shell/EnterKey.h"
 #include "shell/Startup.h"
 
@@ -81,5 +82,7 @@ int main(int argc, char* argv[])
     if (QScreen* screen = QGuiApplication::primaryScreen())
         startup.mainForm()->setGeometry(screen->availableGeometry());
     startup.mainForm()->showMaximized();
+    // Acts left unsaved by a crash come back once the journal is open.
+    DraftRecovery::offer(ctx, *startup.mainForm());
     return app.exec();
 }

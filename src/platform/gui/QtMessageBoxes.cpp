@@ -1,6 +1,7 @@
 #include "QtMessageBoxes.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 MessageBoxes::Button QtMessageBoxes::show(const Request& r)
 {
@@ -32,11 +33,15 @@ MessageBoxes::Button QtMessageBoxes::show(const Request& r)
         QMessageBox::StandardButton theirs;
     };
     static const Pair pairs[] = {
-        { Yes, QMessageBox::Yes }, { No, QMessageBox::No }, { Ok, QMessageBox::Ok }, { Cancel, QMessageBox::Cancel }
+        { Yes, QMessageBox::Yes },       { No, QMessageBox::No },           { Ok, QMessageBox::Ok },
+        { Cancel, QMessageBox::Cancel }, { Discard, QMessageBox::Discard },
     };
     for (const Pair& p : pairs) {
-        if (r.buttons.testFlag(p.ours))
-            box.addButton(p.theirs);
+        if (!r.buttons.testFlag(p.ours))
+            continue;
+        QPushButton* button = box.addButton(p.theirs);
+        if (const auto text = r.buttonTexts.constFind(p.ours); text != r.buttonTexts.cend())
+            button->setText(*text);
     }
     for (const Pair& p : pairs) {
         if (p.ours == r.defaultButton)
