@@ -2,7 +2,9 @@
 
 #include "app/CommandGuard.h"
 #include "app/Mainunit.h"
+#include "db/Database.h"
 #include "db/DbError.h"
+#include "db/Query.h"
 #include "db/ResultSet.h"
 #include "editor/ActDraftStore.h"
 #include "editor/Editunit.h"
@@ -59,6 +61,19 @@ void reopen(AppContext& ctx, TMainForm& journal, const ActDraft& draft)
     });
 }
 
+// A new act's draft whose act is in the journal already: the program stopped after the save wrote the act and
+// before it removed the draft. Offering it again would save the person twice under one number.
+bool savedAlready(Database& db, const ActDraft& draft)
+{
+    if (draft.actId > 0 || draft.number <= 0)
+        return false;
+    Query q(db);
+    q.setSql(QStringLiteral("SELECT COUNT(*) AS Saved FROM Acts WHERE Number = ? AND Patient = ?"),
+             { draft.number, draft.fields.value(QStringLiteral("PatientEdit")) });
+    q.open();
+    return q.asInteger(QStringLiteral("Saved")) > 0;
+}
+
 } // namespace
 
 Answer offer(AppContext& ctx, TMainForm& journal)
@@ -70,6 +85,14 @@ Answer offer(AppContext& ctx, TMainForm& journal)
     try {
         ActDraftStore store(path);
         drafts = store.drafts();
+        for (auto it = drafts.begin(); it != drafts.end();) {
+            if (ctx.db && savedAlready(*ctx.db, *it)) {
+                store.remove(it->id);
+                it = drafts.erase(it);
+            } else {
+                ++it;
+            }
+        }
         if (drafts.isEmpty())
             return Answer::None;
         for (;;) {

@@ -70,6 +70,7 @@ private slots:
     void restoredPostponedAct();
     void keptAndDiscarded_data();
     void keptAndDiscarded();
+    void savedActNotOfferedAgain();
 
 private:
     QString draftsPath() const { return ActDraftStore::pathIn(folders()); }
@@ -441,6 +442,38 @@ void TestActDrafts::keptAndDiscarded()
         }
     }
     QCOMPARE(j.count(QStringLiteral("SELECT COUNT(*) FROM Acts")), 0);
+}
+
+// Stopped between the save and the draft's removal: the act is in the journal, its draft must not bring it
+// back for a second save; a draft of another act is still offered.
+void TestActDrafts::savedActNotOfferedAgain()
+{
+    Journal j;
+    prepare(j);
+    ActDraft saved = sampleDraft(QStringLiteral("saved"), Started);
+    saved.actId = -1;
+    ActDraft open = sampleDraft(QStringLiteral("open"), Started.addSecs(5));
+    open.actId = -1;
+    open.number = 59;
+    {
+        ActDraftStore store(draftsPath());
+        store.save(saved);
+        store.save(open);
+    }
+    j.db->run(QStringLiteral("INSERT INTO Acts (Number, Patient) VALUES (?, ?)"), { 58, Patient });
+
+    j.boxes.expect(MessageBoxes::No, QStringLiteral("Найдены несохранённые акты (1). Восстановить?"));
+    QCOMPARE(DraftRecovery::offer(j.ctx, *j.form), DraftRecovery::Answer::Kept);
+    QCOMPARE(j.boxes.pending(), 0);
+    const QList<ActDraft> left = stored();
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.first().id, QStringLiteral("open"));
+    QCOMPARE(j.count(QStringLiteral("SELECT COUNT(*) FROM Acts")), 1);
+
+    j.db->run(QStringLiteral("INSERT INTO Acts (Number, Patient) VALUES (?, ?)"), { 59, Patient });
+    QCOMPARE(DraftRecovery::offer(j.ctx, *j.form), DraftRecovery::Answer::None);
+    QVERIFY(stored().isEmpty());
+    QCOMPARE(j.boxes.asked().size(), 1);
 }
 
 QTEST_MAIN(TestActDrafts)
