@@ -463,10 +463,14 @@ private:
         }
     }
 
-    QString memoText(const ReportObject& o)
+    // The text of parts as printed: each expression's value written by format. A failed expression is
+    // told; a memo prints its error marker in its place, a picture link or barcode text (stopAtError) is
+    // then empty as a whole.
+    template <typename Format>
+    QString printParts(const ReportObject& o, const QVector<TextPart>& textParts, bool stopAtError, Format format)
     {
         QString out;
-        for (const TextPart& part : parts(o)) {
+        for (const TextPart& part : textParts) {
             if (!part.isExpression) {
                 out += part.literal;
                 continue;
@@ -474,12 +478,21 @@ private:
             const Value v = part.expression.evaluate(*this);
             if (v.isError()) {
                 error(QStringLiteral("%1: %2").arg(o.name, v.errorText()));
+                if (stopAtError)
+                    return QString();
                 out += errorMarker(v.errorText());
                 continue;
             }
-            out += formatForDisplay(v, o.displayFormat, o.hideZeros, m_in.locale);
+            out += format(v);
         }
         return out;
+    }
+
+    QString memoText(const ReportObject& o)
+    {
+        return printParts(o, parts(o), false, [&](const Value& v) {
+            return formatForDisplay(v, o.displayFormat, o.hideZeros, m_in.locale);
+        });
     }
 
     // ---- pictures and barcodes -----------------------------------------------------------------------
@@ -491,20 +504,7 @@ private:
         auto it = m_expanded.find(text);
         if (it == m_expanded.end())
             it = m_expanded.insert(text, splitText(text));
-        QString out;
-        for (const TextPart& part : it.value()) {
-            if (!part.isExpression) {
-                out += part.literal;
-                continue;
-            }
-            const Value v = part.expression.evaluate(*this);
-            if (v.isError()) {
-                error(QStringLiteral("%1: %2").arg(o.name, v.errorText()));
-                return QString();
-            }
-            out += v.toText(m_in.locale);
-        }
-        return out;
+        return printParts(o, it.value(), true, [&](const Value& v) { return v.toText(m_in.locale); });
     }
 
     // The value of the field a picture or a barcode is bound to; invalid, with the reason told, when the
@@ -780,7 +780,8 @@ private:
             place(img, y);
             return;
         }
-        Replay r{ m_s, &band, int(m_out.pages.size()) - 1, int(m_page->items.size()), 0, y, m_pageNo, m_running, m_x, m_width };
+        Replay r{ m_s, &band,  int(m_out.pages.size()) - 1, int(m_page->items.size()), 0, y, m_pageNo, m_running,
+                  m_x, m_width };
         place(img, y);
         r.end = int(m_page->items.size());
         m_replays.push_back(r);
