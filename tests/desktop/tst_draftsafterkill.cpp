@@ -72,6 +72,19 @@ bool waitForNoWindow(const QString& pattern)
     return false;
 }
 
+// Sends key to one window; false when there is no window. A window that closes on the key's press is gone
+// before its release, which then fails (so xdotool's exit code says nothing) and leaves the key held in the
+// X server, repeating into whatever gets the focus next (the next start's About window and question): the
+// key is released once more to the whole display. Callers check what the key did.
+bool pressOn(qulonglong window, const QString& key)
+{
+    if (!window)
+        return false;
+    xdotool({ QStringLiteral("key"), QStringLiteral("--window"), QString::number(window), key });
+    xdotool({ QStringLiteral("keyup"), key });
+    return true;
+}
+
 // Waits until the window matching pattern is up with no About window over it (the About window comes up at
 // the start unless the machine's settings turned it off; Esc closes it).
 bool settle(const QString& pattern)
@@ -80,19 +93,9 @@ bool settle(const QString& pattern)
     t.start();
     int quiet = 0;
     while (t.elapsed() < Wait) {
-        if (!qEnvironmentVariableIsEmpty("ZELKAVO_TITLES")) {
-            const QStringList ids = xdotoolOutput({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                    QStringLiteral("--name"), QStringLiteral(".") })
-                                        .split(QLatin1Char('\n'));
-            QStringList names;
-            for (const QString& id : ids)
-                names << xdotoolOutput({ QStringLiteral("getwindowname"), id });
-            qInfo("%s", qPrintable(names.join(QStringLiteral(" | "))));
-        }
         if (const qulonglong about = windowNamed(QStringLiteral("^Zelkavo( |$)"))) {
             quiet = 0;
-            xdotool({ QStringLiteral("key"), QStringLiteral("--window"), QString::number(about),
-                      QStringLiteral("Escape") });
+            pressOn(about, QStringLiteral("Escape"));
         } else if (windowNamed(pattern) && ++quiet >= 10) {
             return true;
         }
@@ -135,6 +138,8 @@ const Typed Findings[] = {
     { "ReasonComboBox", "Reason", "protocol 77 AA 000001" },
     { "AppearanceComboBox", "Appearance", "neat" },
 };
+// The findings from the complaints to the last drink, all needed before an act can be put off.
+constexpr int RequiredLeft = 16;
 
 } // namespace
 
@@ -241,8 +246,7 @@ bool TestDraftsAfterKill::acceptBreathTest(const QString& title, PseudoTerminal&
         if (!windowNamed(title))
             return true;
         if (const qulonglong dialog = windowNamed(title))
-            xdotool({ QStringLiteral("key"), QStringLiteral("--window"), QString::number(dialog),
-                      QStringLiteral("Return") });
+            pressOn(dialog, QStringLiteral("Return"));
     }
     return false;
 }
@@ -296,9 +300,6 @@ void TestDraftsAfterKill::actSurvivesKill()
     QVERIFY(keys(QStringLiteral("space")));
     QVERIFY(acceptBreathTest(QStringLiteral("^Первое исследование$"), pty));
     QVERIFY(settle(actTitle));
-    if (!qEnvironmentVariableIsEmpty("ZELKAVO_SHOT"))
-        QProcess::execute(QStringLiteral("import"),
-                          { QStringLiteral("-window"), QStringLiteral("root"), qEnvironmentVariable("ZELKAVO_SHOT") });
     // The test is kept at once.
     QTRY_VERIFY_WITH_TIMEOUT(!drafts().value(0).firstResult.isEmpty(), Wait);
     kill();
@@ -316,28 +317,34 @@ void TestDraftsAfterKill::actSurvivesKill()
 
     // Started again: "Восстановить" is the default answer.
     start();
-    const bool asked = settle(QStringLiteral("^Несохранённые акты$"));
-    if (!asked && !qEnvironmentVariableIsEmpty("ZELKAVO_SHOT"))
-        QProcess::execute(QStringLiteral("import"),
-                          { QStringLiteral("-window"), QStringLiteral("root"), qEnvironmentVariable("ZELKAVO_SHOT") });
-    QVERIFY(asked);
-    QVERIFY(xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                      QStringLiteral("^Несохранённые акты$"), QStringLiteral("windowactivate"),
-                      QStringLiteral("--sync"), QStringLiteral("key"), QStringLiteral("Return") }));
+    QVERIFY(settle(QStringLiteral("^Несохранённые акты$")));
+    QVERIFY(pressOn(windowNamed(QStringLiteral("^Несохранённые акты$")), QStringLiteral("Return")));
     QVERIFY(waitForWindow(actTitle));
     QVERIFY(waitForNoWindow(QStringLiteral("^Несохранённые акты$")));
     QVERIFY(xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), actTitle,
                       QStringLiteral("windowactivate"), QStringLiteral("--sync") }));
     QTest::qWait(500);
 
-    // The second test from the button before the name (the first one is done), then "Отложить" after the
-    // last field of the act: every field and the conclusion, 25 steps from the name.
+    // The second test from the button before the name (the first one is done), taken early with the
+    // worker's consent.
     QVERIFY(keys(QStringLiteral("shift+Tab")));
     QVERIFY(keys(QStringLiteral("space")));
+    const QString early = QStringLiteral("^Акт освидетельствования$");
+    QVERIFY(waitForWindow(early));
+    QVERIFY(pressOn(windowNamed(early), QStringLiteral("Return")));
     QVERIFY(acceptBreathTest(QStringLiteral("^Второе иследование$"), pty));
     QVERIFY(settle(actTitle));
     QVERIFY(activate(actTitle));
-    for (int i = 0; i < 25; ++i)
+    // The focus is back in the name. Enter goes on to item 7; the findings still missing are given (the
+    // act can be put off once every one of them is there), then Tab goes past the later items and the
+    // conclusion to "Отложить".
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(keys(QStringLiteral("Return")));
+    for (int i = 0; i < RequiredLeft; ++i) {
+        QVERIFY(typeText(QStringLiteral("no")));
+        QVERIFY(keys(QStringLiteral("Return")));
+    }
+    for (int i = 0; i < 4; ++i)
         QVERIFY(keys(QStringLiteral("Tab")));
     QVERIFY(keys(QStringLiteral("space")));
     QVERIFY(waitForNoWindow(actTitle));
