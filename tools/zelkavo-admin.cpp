@@ -3,6 +3,7 @@
 // breathalyzer's line: listening to a port as the breath-test dialog does, or playing the instrument; and it
 // renders an act or the journal to a file, or checks a report template as the program's report engine reads it.
 
+#include "BackupCommand.h"
 #include "CommandProgress.h"
 #include "DatabaseCommands.h"
 #include "DeviceCommands.h"
@@ -346,6 +347,55 @@ int wholeNumber(Command& command, const QCommandLineOption& option, int min, int
     return n;
 }
 
+int dbBackup(const QStringList& args)
+{
+    Command command(
+        QStringLiteral("db backup"), QStringLiteral("[options] JOURNAL FOLDER"),
+        QStringLiteral("Writes a copy of the journal file JOURNAL into FOLDER (made when missing), named by the\n"
+                       "date and time: actsDB.mdb gives actsDB-YYYY-MM-DD_HH-MM-SS.mdb. The copy is the\n"
+                       "journal as it stood at one moment, taken while the program goes on writing acts;\n"
+                       "it passes SQLite's integrity check before it is given its name. Then the oldest\n"
+                       "copies of that journal in FOLDER beyond the newest N are removed; no other file\n"
+                       "there is touched. A journal on a PostgreSQL server (key=value text or an\n"
+                       "actsDB.pg connection file) is backed up with the server's own tools (pg_dump)."));
+    command.parser.addPositionalArgument(QStringLiteral("JOURNAL"), QStringLiteral("The journal file to copy."));
+    command.parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("Where the copies go."));
+    const QCommandLineOption keepOption(
+        QStringLiteral("keep"),
+        QStringLiteral("Keep the newest N copies, 1 to 100000 (default %1).").arg(BackupCommand::DefaultKeep),
+        QStringLiteral("N"), QString::number(BackupCommand::DefaultKeep));
+    command.parser.addOption(keepOption);
+    int exitCode = 0;
+    if (!command.parse(args, exitCode))
+        return exitCode;
+    if (command.wantsHelp())
+        return command.showHelp();
+    const QStringList positional = command.parser.positionalArguments();
+    if (positional.size() < 2)
+        return command.usageError(positional.isEmpty() ? QStringLiteral("missing JOURNAL and FOLDER")
+                                                       : QStringLiteral("missing FOLDER"));
+    if (positional.size() > 2)
+        return command.usageError(QStringLiteral("unexpected argument '%1'").arg(positional.at(2)));
+    if (positional.at(0).isEmpty() || positional.at(1).isEmpty())
+        return command.usageError(QStringLiteral("JOURNAL or FOLDER is empty"));
+    const int keep = wholeNumber(command, keepOption, 1, 100000, exitCode);
+    if (keep < 0)
+        return exitCode;
+    const QString journal = positional.at(0);
+    const QString folder = positional.at(1);
+    return guarded(DatabaseCommands::journalName(journal), [&journal, &folder, keep] {
+        // The copy is one step with no stages to show; Ctrl+C is still taken after it, leaving no copy.
+        CommandProgress progress;
+        const BackupCommand::Result result
+            = BackupCommand::backup(journal, folder, keep, [&progress] { return progress.interrupted(); });
+        out() << "Wrote " << QDir::toNativeSeparators(result.written) << " with " << result.acts
+              << (result.acts == 1 ? " act" : " acts") << " (" << result.bytes << " bytes)\n";
+        for (const QString& removed : result.removed)
+            out() << "Removed " << QDir::toNativeSeparators(removed) << '\n';
+        out().flush();
+    });
+}
+
 int deviceListen(const QStringList& args)
 {
     Command command(
@@ -656,13 +706,15 @@ int dispatchGroup(const QString& group, const QString& description, std::initial
 
 int db(const QStringList& args)
 {
-    return dispatchGroup(QStringLiteral("db"),
-                         QStringLiteral("Journal database commands:\n"
-                                        "  init PATH            create a new, empty journal database\n"
-                                        "  init --postgres CONNINFO  the same on a PostgreSQL server\n"
-                                        "  demo PATH --acts N   create a journal filled with N demonstration acts\n"
-                                        "  copy FROM TO         copy a whole journal between a file and a server"),
-                         { { "init", dbInit }, { "demo", dbDemo }, { "copy", dbCopy } }, args);
+    return dispatchGroup(
+        QStringLiteral("db"),
+        QStringLiteral("Journal database commands:\n"
+                       "  init PATH            create a new, empty journal database\n"
+                       "  init --postgres CONNINFO  the same on a PostgreSQL server\n"
+                       "  demo PATH --acts N   create a journal filled with N demonstration acts\n"
+                       "  copy FROM TO         copy a whole journal between a file and a server\n"
+                       "  backup JOURNAL FOLDER  write a dated copy of a journal file, keep the newest"),
+        { { "init", dbInit }, { "demo", dbDemo }, { "copy", dbCopy }, { "backup", dbBackup } }, args);
 }
 
 int device(const QStringList& args)
@@ -712,6 +764,8 @@ int main(int argc, char* argv[])
                                    "                          the same on a PostgreSQL server\n"
                                    "  db demo PATH --acts N   create a journal filled with N demonstration acts\n"
                                    "  db copy FROM TO         copy a whole journal between a file and a server\n"
+                                   "  db backup JOURNAL FOLDER [--keep N]\n"
+                                   "                          write a dated copy of a journal file into FOLDER\n"
                                    "  device listen PORT      print the breathalyzer's printouts arriving on PORT\n"
                                    "  device simulate PORT    play the breathalyzer: send one printout to PORT\n"
                                    "  report act --db JOURNAL (--id N | --number N) --out FILE\n"

@@ -429,6 +429,9 @@ void TestZelkavoAdmin::helpForEveryCommand_data()
                              << QStringLiteral("Usage: zelkavo-admin db init [options] PATH");
     QTest::newRow("db demo") << QStringList{ QStringLiteral("db"), QStringLiteral("demo"), QStringLiteral("--help") }
                              << QStringLiteral("Usage: zelkavo-admin db demo [options] PATH --acts N");
+    QTest::newRow("db backup") << QStringList{ QStringLiteral("db"), QStringLiteral("backup"),
+                                               QStringLiteral("--help") }
+                               << QStringLiteral("Usage: zelkavo-admin db backup [options] JOURNAL FOLDER");
 }
 
 void TestZelkavoAdmin::helpForEveryCommand()
@@ -440,6 +443,10 @@ void TestZelkavoAdmin::helpForEveryCommand()
     QVERIFY2(r.out.startsWith(usage), qPrintable(r.out));
     if (args.contains(QStringLiteral("demo")))
         QVERIFY(r.out.contains(QStringLiteral("--seed")));
+    if (args.contains(QStringLiteral("backup")))
+        QVERIFY(r.out.contains(QStringLiteral("--keep")));
+    if (args.size() == 1)
+        QVERIFY(r.out.contains(QStringLiteral("db backup JOURNAL FOLDER")));
 }
 
 void TestZelkavoAdmin::failuresNameTheirFileOrServer_data()
