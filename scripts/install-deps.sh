@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
-    qt6-serialport-dev libqt6serialport6
+    qt6-serialport-dev libqt6serialport6 qt6-svg-dev
     libqt6sql6-sqlite libqt6sql6-psql libqt6opengl6-dev
     libgl-dev libxkbcommon-dev
     qt6-qpa-plugins qt6-translations-l10n
@@ -21,6 +21,7 @@ PACKAGES=(
     cups cups-client cups-bsd printer-driver-cups-pdf libcups2-dev
     imagemagick
     time
+    desktop-file-utils appstream groff-base man-db
     socat
 )
 

@@ -14,6 +14,8 @@
 #include "shell/Startup.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 #include <QLocale>
 #include <QScreen>
 
@@ -54,6 +56,13 @@ int main(int argc, char* argv[])
     EnterPressesButton::install(app);
     QApplication::setOrganizationName(QStringLiteral("kovrel"));
     QApplication::setApplicationName(QStringLiteral("Zelkavo"));
+    // The menu entry's icon, drawn at the build in every size, marks the windows and the task bar button.
+    QIcon icon;
+    const QDir icons(QStringLiteral(":/icons/zelkavo"));
+    for (const QString& name : icons.entryList(QDir::Files))
+        icon.addFile(icons.filePath(name));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(QStringLiteral("ru.zelkavo.Zelkavo"));
     // Qt's own dialogs and buttons speak Russian like the rest of the program, whatever the system's language.
     if (QtTranslations::installRussian(app).isEmpty())
         qWarning("Qt's Russian translations were not found: its own dialogs and buttons stay in English.");
