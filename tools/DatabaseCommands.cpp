@@ -1,10 +1,10 @@
 #include "DatabaseCommands.h"
 
-#include "DemoData.h"
-#include "JournalWriter.h"
-
 #include "db/Database.h"
 #include "db/DbError.h"
+#include "db/DemoData.h"
+#include "db/JournalWriter.h"
+#include "db/NewJournal.h"
 #include "db/ResultSet.h"
 #include "db/Schema.h"
 #include "db/ServerConnection.h"
@@ -38,28 +38,24 @@ void createFile(Database& db, const QString& path)
     }
 }
 
-// Makes the file and runs fill inside one transaction; anything that fails removes the file again.
+// Makes the file and runs fill inside one transaction; anything that fails leaves no file at path.
 void createAndFill(const QString& path, const std::function<void(Database&)>& fill)
 {
-    Database db(QStringLiteral("zelkavo-admin"));
-    createFile(db, path);
     try {
-        db.beginWriteTransaction();
-        fill(db);
-        db.commit();
-    } catch (...) {
-        if (db.inTransaction()) {
-            try {
-                db.rollback();
-            } catch (const DbError&) {
-                // The file goes anyway.
-            }
+        NewJournal::createFile(path, fill);
+    } catch (const NewJournal::CreateError& e) {
+        const QString shown = QDir::toNativeSeparators(path);
+        switch (e.reason()) {
+        case NewJournal::CreateError::Reason::Exists:
+            throw CommandError(QStringLiteral("%1 already exists; it is left as it is").arg(shown));
+        case NewJournal::CreateError::Reason::NoFolder:
+            throw CommandError(QStringLiteral("cannot create %1: the folder %2 does not exist")
+                                   .arg(shown, QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
+        case NewJournal::CreateError::Reason::Failed:
+            break;
         }
-        db.close();
-        QFile::remove(path);
-        throw;
+        throw CommandError(QStringLiteral("cannot create %1: %2").arg(shown, e.detail()));
     }
-    db.close();
 }
 
 // The connection text as messages may show it: not when it names a password, which is then not shown.
@@ -67,21 +63,6 @@ QString shownConnInfo(const QString& conninfo)
 {
     return conninfo.contains(QLatin1String("password"), Qt::CaseInsensitive) ? QStringLiteral("(not shown)")
                                                                              : QStringLiteral("\"%1\"").arg(conninfo);
-}
-
-void addConclusionsAndSamples(JournalWriter& writer)
-{
-    for (const DemoData::Conclusion& c : DemoData::standardConclusions())
-        writer.addConclusion(c);
-    for (const DemoData::Act& act : DemoData::sampleActs())
-        writer.addSample(act);
-}
-
-void fillNew(Database& db)
-{
-    JournalWriter writer(db);
-    writer.addSetup(SetupRow::newJournal());
-    addConclusionsAndSamples(writer);
 }
 
 void rollbackQuietly(Database& db)
@@ -186,7 +167,7 @@ int copyTable(Database& from, Database& to, const Schema::TableDef& table, const
 
 void init(const QString& path)
 {
-    createAndFill(path, fillNew);
+    createAndFill(path, NewJournal::fill);
 }
 
 void initServer(const QString& conninfo, const QString& grantTo)
@@ -198,7 +179,7 @@ void initServer(const QString& conninfo, const QString& grantTo)
     db.beginWriteTransaction();
     try {
         db.dialect().createSchema(db);
-        fillNew(db);
+        NewJournal::fill(db);
         if (!grantTo.isEmpty())
             db.dialect().grantWorkstationRights(db, grantTo);
         db.commit();
@@ -306,7 +287,7 @@ void demo(const QString& path, const DemoOptions& options)
             if (firstMedic < 0)
                 firstMedic = id;
         }
-        addConclusionsAndSamples(writer);
+        NewJournal::addConclusionsAndSamples(writer);
 
         DemoData::ActGenerator generator(options.seed, options.today, organisation.place, staff);
         const QVector<QDateTime> dates = generator.createDates(options.acts);

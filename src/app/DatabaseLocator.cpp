@@ -28,6 +28,30 @@ QString connectionFileBeside(const QString& databasePath)
     return databasePath.left(databasePath.size() - FileName.size()) + ConnectionFileName;
 }
 
+bool nothingFound(const Folders& folders)
+{
+    for (const QString& path : candidatePaths(folders)) {
+        // A folder this user may not look into may hold the journal of everyone on the computer: it counts
+        // as found, so a user not yet given the rights is told, and never makes a journal of their own that
+        // would hide the shared one once they have them.
+        const QFileInfo folder(QFileInfo(path).absolutePath());
+        if (folder.isDir() && !folder.isExecutable())
+            return false;
+        for (const QString& file : { path, connectionFileBeside(path) }) {
+            const QFileInfo info(file);
+            if (info.exists() || info.isSymLink())
+                return false;
+        }
+    }
+    return true;
+}
+
+QString newJournalPath(const Folders& folders)
+{
+    const QStringList paths = candidatePaths(folders);
+    return paths.size() > 1 ? paths.at(1) : QString();
+}
+
 namespace {
 
 // The server was reached: the journal is usable only when every table is there with the rights a

@@ -22,6 +22,14 @@ QStringList candidatePaths(const Folders& folders);
 // The connection file of the folder a database file lies in.
 QString connectionFileBeside(const QString& databasePath);
 
+// True when none of the folders holds a database file or a connection file (nor a link by that name, nor
+// anything else under it) and none is closed to this user: nothing was found, which is not the same as
+// something found that did not open.
+bool nothingFound(const Folders& folders);
+// Where a new journal goes when nothing was found: the database file in the user's data folder; empty when
+// the system cannot name that folder.
+QString newJournalPath(const Folders& folders);
+
 // Opens path on db: a connection file connects to its server, anything else is opened as a database
 // file. Any failure gives false and shows nothing; for a connection file, reason (when given) receives why,
 // in Russian for the user. A server journal is taken only when its role has the workstation's rights on

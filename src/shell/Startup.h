@@ -9,7 +9,9 @@ class TAbautForm;
 class TMainForm;
 
 // The program's start-up: find and open the database, bring its tables up to date, build the main window
-// and the windows that live as long as the program. Failures are told to the user here.
+// and the windows that live as long as the program. Failures are told to the user here. On a computer where
+// no folder holds a journal or a connection file at all, the user is offered a new empty journal in their
+// own data folder and, on yes, the program starts on it.
 class Startup
 {
 public:
@@ -25,6 +27,9 @@ public:
     TAbautForm* aboutForm() const { return m_aboutForm.get(); }
 
 private:
+    enum class NewJournalOffer { Declined, Made, Failed };
+
+    NewJournalOffer offerNewJournal();
     void fail(const QString& text);
 
     AppContext& m_ctx;

@@ -11,6 +11,7 @@
 #include "app/Mainunit.h"
 #include "db/Database.h"
 #include "db/DbError.h"
+#include "db/DemoData.h"
 #include "db/Query.h"
 #include "db/ResultSet.h"
 #include "db/ServerConnection.h"
@@ -33,7 +34,9 @@
 
 #ifdef Q_OS_UNIX
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -132,6 +135,11 @@ private slots:
     void firstOpeningFileWins_data();
     void firstOpeningFileWins();
     void noDatabaseAnywhereShowsOneMessageAndNoWindow();
+    void noDatabaseAnywhereMakesANewJournalOnYes();
+    void somethingFoundAsksNothing_data();
+    void somethingFoundAsksNothing();
+    void newJournalThatCannotBeMadeIsToldAndLeavesNothing_data();
+    void newJournalThatCannotBeMadeIsToldAndLeavesNothing();
     void undeterminedUserFolderEndsTheSearch();
     void refusedUpgradeEndsStartUp();
     void oldFileIsUpgradedAtStartUp();
@@ -272,14 +280,25 @@ void TestStartup::firstOpeningFileWins()
     QVERIFY(m_boxes.asked().isEmpty());
 }
 
+// Nothing in any folder: the user is asked whether to make a new journal in their own data folder. On no,
+// start-up ends with the one failure message, as when there is no one to ask.
 void TestStartup::noDatabaseAnywhereShowsOneMessageAndNoWindow()
 {
+    m_boxes.expect(MessageBoxes::No);
     m_boxes.expect(MessageBoxes::Ok);
     Startup startup(m_ctx);
     QVERIFY(!startup.run());
     QVERIFY(!startup.databaseOpened());
-    QCOMPARE(m_boxes.asked().size(), 1);
-    const MessageBoxes::Request& r = m_boxes.asked().first();
+    QCOMPARE(m_boxes.asked().size(), 2);
+    const MessageBoxes::Request& question = m_boxes.asked().first();
+    QCOMPARE(question.icon, MessageBoxes::Icon::Question);
+    QCOMPARE(question.caption, applicationTitle());
+    QCOMPARE(question.text,
+             QStringLiteral("Журнал не найден. Создать новый пустой журнал в '")
+                 + QDir::toNativeSeparators(QDir::cleanPath(userDb())) + QStringLiteral("'?"));
+    QCOMPARE(question.buttons, MessageBoxes::Yes | MessageBoxes::No);
+    QCOMPARE(question.defaultButton, MessageBoxes::Yes);
+    const MessageBoxes::Request& r = m_boxes.asked().at(1);
     QCOMPARE(r.caption, QStringLiteral("Ошибка!"));
     QCOMPARE(r.icon, MessageBoxes::Icon::Error);
     QCOMPARE(r.text,
@@ -292,6 +311,194 @@ void TestStartup::noDatabaseAnywhereShowsOneMessageAndNoWindow()
     QVERIFY(!QFile::exists(programDb()));
     QVERIFY(!QFile::exists(userDb()));
     QVERIFY(!QFile::exists(machineDb()));
+    QCOMPARE(QDir(m_folders.userDataFolder + QStringLiteral("Zelkavo"))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+// On yes the user's data folder is made when missing, the new journal gets what "zelkavo-admin db init"
+// writes, and the program starts on it.
+void TestStartup::noDatabaseAnywhereMakesANewJournalOnYes()
+{
+    QVERIFY(QDir(m_folders.userDataFolder).removeRecursively());
+    m_boxes.expect(MessageBoxes::Yes, QStringLiteral("Журнал не найден."));
+    Startup startup(m_ctx);
+    QVERIFY(startup.run());
+    QVERIFY(startup.databaseOpened());
+    QCOMPARE(m_boxes.asked().size(), 1);
+    QVERIFY(QFileInfo(userDb()).isFile());
+    QCOMPARE(QDir::cleanPath(QDir::fromNativeSeparators(startup.lastPath())), QDir::cleanPath(userDb()));
+    QVERIFY(startup.mainForm());
+    QVERIFY(startup.aboutForm());
+    QVERIFY(startup.mainForm()->printJournal);
+    // Only the journal (and the engine's log files while it is open) is in the folder: no passing file.
+    const QStringList left
+        = QDir(m_folders.userDataFolder + QStringLiteral("Zelkavo")).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY(left.contains(QStringLiteral("actsDB.mdb")));
+    for (const QString& name : left)
+        QVERIFY2(name.startsWith(QLatin1String("actsDB.mdb")), qPrintable(name));
+
+    // The window's database is the new file, with the new journal's settings row, the standard conclusions
+    // and the sample acts, and no act yet.
+    const SetupRow setup = SetupRow::read(*m_db);
+    const SetupRow expected = SetupRow::newJournal();
+    QCOMPARE(setup.actNumber.value_or(-1), qint64(1));
+    QCOMPARE(setup.name, QString());
+    QCOMPARE(setup.reportName, expected.reportName);
+    QCOMPARE(setup.copies, expected.copies);
+    QCOMPARE(setup.defaultMedic, expected.defaultMedic);
+    QCOMPARE(setup.comPort, expected.comPort);
+    QStringList conclusions;
+    {
+        QSqlQuery q = m_db->run(QStringLiteral("SELECT ResultText, ResultVal FROM Results ORDER BY ResultVal"));
+        while (q.next())
+            conclusions.append(QString::number(q.value(1).toInt()) + QLatin1Char(' ') + q.value(0).toString());
+    }
+    QStringList standard;
+    for (const DemoData::Conclusion& c : DemoData::standardConclusions())
+        standard.append(QString::number(c.state) + QLatin1Char(' ') + c.text);
+    QCOMPARE(conclusions, standard);
+    QSqlQuery samples = m_db->run(QStringLiteral("SELECT count(*) FROM Sample"));
+    QVERIFY(samples.next());
+    QCOMPARE(samples.value(0).toInt(), int(DemoData::sampleActs().size()));
+    QVERIFY(samples.value(0).toInt() > 0);
+    for (const QString& table : { QStringLiteral("Acts"), QStringLiteral("Medics") }) {
+        QSqlQuery q = m_db->run(QStringLiteral("SELECT count(*) FROM %1").arg(table));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+    }
+}
+
+void TestStartup::somethingFoundAsksNothing_data()
+{
+    QTest::addColumn<QString>("where"); // program, user or machine
+    QTest::addColumn<QString>("what"); // damaged, folder, link or connection
+    QTest::newRow("damaged file in the user's folder") << QStringLiteral("user") << QStringLiteral("damaged");
+    QTest::newRow("damaged file in the program folder") << QStringLiteral("program") << QStringLiteral("damaged");
+    QTest::newRow("folder by the journal's name") << QStringLiteral("machine") << QStringLiteral("folder");
+    QTest::newRow("link to nowhere") << QStringLiteral("user") << QStringLiteral("link");
+    QTest::newRow("connection file that does not connect") << QStringLiteral("machine") << QStringLiteral("connection");
+    QTest::newRow("machine folder closed to this user") << QStringLiteral("machine") << QStringLiteral("closed");
+}
+
+// Something was found and did not open: that is a fault for whoever set the computer up, not a first start.
+// The failure message comes alone and nothing new is made anywhere.
+void TestStartup::somethingFoundAsksNothing()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, what);
+    const QString path = where == QLatin1String("program") ? programDb()
+        : where == QLatin1String("user")                   ? userDb()
+                                                           : machineDb();
+    if (what == QLatin1String("damaged")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("SQLite format 3\0", 16) + QByteArray(4096, '\xee'));
+    } else if (what == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (what == QLatin1String("closed")) {
+        // The administrator's folder of a group this user is not in yet.
+        const QString folder = QFileInfo(path).absolutePath();
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions()));
+        if (QFileInfo(folder).isExecutable()) {
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QSKIP("this user looks into any folder");
+        }
+    } else if (what == QLatin1String("link")) {
+        QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("nowhere/actsDB.mdb")), path));
+    } else {
+        writeConnectionFile(QFileInfo(path).absolutePath(),
+                            QStringLiteral("host=127.0.0.1 port=%1 dbname=zelkavo\n").arg(freeLocalPort()).toUtf8());
+    }
+    m_boxes.expect(MessageBoxes::Ok, QStringLiteral("Ошибка открытия файла базы данных"));
+    Startup startup(m_ctx);
+    const bool ran = startup.run();
+    if (what == QLatin1String("closed"))
+        QFile::setPermissions(QFileInfo(path).absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!ran);
+    QCOMPARE(m_boxes.asked().size(), 1);
+    QCOMPARE(m_boxes.asked().first().icon, MessageBoxes::Icon::Error);
+    QVERIFY(!startup.mainForm());
+    if (where != QLatin1String("user"))
+        QVERIFY(!QFileInfo::exists(userDb()));
+    QCOMPARE(QDir(m_folders.userDataFolder + QStringLiteral("Zelkavo"))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                 .size(),
+             where == QLatin1String("user") ? 1 : 0);
+}
+
+void TestStartup::newJournalThatCannotBeMadeIsToldAndLeavesNothing_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a file in the way of the folder")
+        << QStringLiteral("file in the way") << QStringLiteral("Не удалось создать папку '");
+    QTest::newRow("read-only folder") << QStringLiteral("read-only") << QStringLiteral("Нет прав на запись в папку '");
+    QTest::newRow("full disk") << QStringLiteral("full") << QString();
+}
+
+// A journal that cannot be made is told in Russian, naming the file and why; start-up ends, and no file
+// is left that a later start would take for a journal.
+void TestStartup::newJournalThatCannotBeMadeIsToldAndLeavesNothing()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    const QString folder = m_folders.userDataFolder + QStringLiteral("Zelkavo");
+    QVERIFY(QDir(folder).removeRecursively());
+    if (fault == QLatin1String("file in the way")) {
+        QFile f(folder);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else if (fault == QLatin1String("read-only")) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        if (QFileInfo(folder).isWritable())
+            QSKIP("this user writes into any folder");
+    } else {
+        QVERIFY(QDir().mkpath(folder));
+    }
+    const auto restore
+        = qScopeGuard([&] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+
+    m_boxes.expect(MessageBoxes::Yes, QStringLiteral("Журнал не найден."));
+    m_boxes.expect(MessageBoxes::Ok, QStringLiteral("Не удалось создать журнал '"));
+    bool ran = false;
+    {
+#ifdef Q_OS_UNIX
+        // A disk that fills up while the journal is written: the system refuses any file beyond 8 KiB.
+        rlimit before{};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        if (fault == QLatin1String("full")) {
+            rlimit small = before;
+            small.rlim_cur = 8192;
+            QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+        }
+        Startup startup(m_ctx);
+        ran = startup.run();
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldSignal);
+        QVERIFY(!startup.mainForm());
+#else
+        if (fault == QLatin1String("full"))
+            QSKIP("the file size limit stands in for a full disk on Unix only");
+        Startup startup(m_ctx);
+        ran = startup.run();
+#endif
+    }
+    QVERIFY(!ran);
+    QCOMPARE(m_boxes.asked().size(), 2);
+    const MessageBoxes::Request& r = m_boxes.asked().at(1);
+    QCOMPARE(r.icon, MessageBoxes::Icon::Error);
+    QCOMPARE(r.caption, applicationTitle());
+    QVERIFY2(r.text.startsWith(QStringLiteral("Не удалось создать журнал '")
+                               + QDir::toNativeSeparators(QDir::cleanPath(userDb())) + QStringLiteral("'.\n")),
+             qPrintable(r.text));
+    QVERIFY2(r.text.section(QLatin1Char('\n'), 1).startsWith(reason), qPrintable(r.text));
+    QVERIFY2(!r.text.section(QLatin1Char('\n'), 1).isEmpty(), qPrintable(r.text));
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    QVERIFY(!QFileInfo::exists(userDb()));
+    if (QFileInfo(folder).isDir())
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 void TestStartup::undeterminedUserFolderEndsTheSearch()

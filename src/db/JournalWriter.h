@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DemoData.h"
+#include "db/DemoData.h"
 #include "db/SetupRow.h"
 
 #include <QSqlQuery>
