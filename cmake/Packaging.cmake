@@ -13,21 +13,24 @@ if(ZELKAVO_GZIP)
     # -n: no name and time stamp inside, so the same changelog gives the same bytes.
     execute_process(COMMAND ${ZELKAVO_GZIP} -9 -n -c ${PROJECT_BINARY_DIR}/packaging/changelog
         OUTPUT_FILE ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
-    install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelkavo)
 endif()
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelkavo)
 
 set(CPACK_PACKAGE_NAME zelkavo)
 set(CPACK_PACKAGE_VENDOR "Zelkavo")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${ZELKAVO_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "journal of acts of medical examination for intoxication")
+# Lines of the long description stay within 80 columns, as Debian's control file wants them.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Zelkavo keeps the journal of acts of medical examination for intoxication for Russian medical
-organisations: one act per examined person with the findings, two breath-alcohol tests read from a
-breathalyzer on a serial line and the conclusion, printed on the organisation's form. The journal is
-kept in an SQLite file or shared by several workstations on a PostgreSQL server. zelkavo-admin creates,
-copies and backs up journals and renders acts and the journal from the command line.")
+    "Zelkavo keeps the journal of acts of medical examination for intoxication
+for Russian medical organisations: one act per examined person with the
+findings, two breath-alcohol tests read from a breathalyzer on a serial line
+and the conclusion, printed on the organisation's form. The journal is kept
+in an SQLite file, or shared by several workstations on a PostgreSQL server.
+zelkavo-admin creates, copies and backs up journals and renders acts and the
+journal from the command line.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${ZELKAVO_SITE_URL}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

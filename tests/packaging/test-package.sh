@@ -79,7 +79,8 @@ grep -q "from $root/usr/share/zelkavo/" "$work/report.log" \
     || fail "report act did not take its template from the unpacked data folder"
 [ -s "$work/act.pdf" ] || fail "report act wrote no PDF"
 if command -v pdftotext >/dev/null 2>&1; then
-    pdftotext "$work/act.pdf" - | grep -q "$number" || fail "the act's number is not in the PDF"
+    pdftotext "$work/act.pdf" "$work/act.txt"
+    grep -q "№ $number от" "$work/act.txt" || fail "the act's number is not in the PDF"
 fi
 "${run_env[@]}" "$admin" report journal --db "$work/demo.mdb" --out "$work/journal.pdf" | tee "$work/journal.log" \
     || fail "report journal"
@@ -160,7 +161,8 @@ if ! command -v xdotool >/dev/null 2>&1; then
     exit 77
 fi
 echo "== ${command_line[*]} under Xvfb"
-env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$gui_home" XDG_DATA_DIRS="$work/no-machine-data" \
+# The window manager finds its themes in /usr/share; the program's machine-wide folder stays an empty one.
+env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$gui_home" XDG_DATA_DIRS="$work/no-machine-data:/usr/share" \
     XDG_RUNTIME_DIR="$work/runtime" LANG=ru_RU.UTF-8 \
     bash "$ON_XVFB" bash "$work/start.sh" "${command_line[@]}" || fail "the program did not reach its journal window"
 echo "PASS"
