@@ -67,6 +67,8 @@ set(CPACK_RPM_PACKAGE_LICENSE "Proprietary")
 set(CPACK_RPM_PACKAGE_GROUP "Applications/Productivity")
 set(CPACK_RPM_PACKAGE_URL "${ZELKAVO_SITE_URL}")
 set(CPACK_RPM_PACKAGE_AUTOREQ ON)
+# No /usr/lib/.build-id links: the binaries carry no debug information to find by them.
+set(CPACK_RPM_SPEC_MORE_DEFINE "%define _build_id_links none")
 # The system's own folders are not the package's to own.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     /usr/share/applications /usr/share/metainfo /usr/share/icons /usr/share/icons/hicolor /usr/share/man
