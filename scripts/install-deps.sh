@@ -23,6 +23,7 @@ PACKAGES=(
     time
     desktop-file-utils appstream groff-base man-db
     socat
+    dpkg-dev rpm lintian desktop-file-utils appstream
 )
 
 # The fuzz targets need clang and the libFuzzer runtime as well; they are not part of the build or the

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, creates the user's database when none of the program's three
-# folders holds one (nor a connection file naming a server journal), and starts the program.
+# Installs what is missing, builds the program and zelkavo-admin (not the tests), creates the user's
+# database when none of the program's three folders holds one (nor a connection file naming a server
+# journal), and starts the program. When nothing changed it starts at once: the packages are checked again
+# only after install-deps.sh changed, and the build is then a no-op.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-bash scripts/build.sh
 BUILD_DIR="${ZELKAVO_BUILD_DIR:-build}"
+DEPS_STAMP="$BUILD_DIR/.install-deps.stamp"
+if [ ! "$DEPS_STAMP" -nt scripts/install-deps.sh ]; then
+    bash scripts/install-deps.sh
+    mkdir -p "$BUILD_DIR"
+    touch "$DEPS_STAMP"
+fi
+bash scripts/build.sh zelkavo zelkavo-admin
 BIN="$BUILD_DIR/src"
 
 DATA_HOME="${XDG_DATA_HOME:-$HOME/.local/share}"

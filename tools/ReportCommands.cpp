@@ -239,23 +239,23 @@ Reports::ExportFormat formatOf(const QString& output, bool journal)
 
 } // namespace
 
+Folders programFolders()
+{
+    Folders folders = Folders::system();
+    const QString inBuildTree = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../src"));
+    if (QFileInfo(QDir(inBuildTree).filePath(QStringLiteral("Jurnal.frx"))).isFile())
+        folders.programFolder = QDir::toNativeSeparators(inBuildTree);
+    return folders;
+}
+
 QString programTemplatePath(const QString& fileName)
 {
-    const QDir toolDir(QCoreApplication::applicationDirPath());
-    const QString inBuildTree = toolDir.absoluteFilePath(QStringLiteral("../src/") + fileName);
-    if (QFileInfo::exists(inBuildTree))
-        return QDir::cleanPath(inBuildTree);
-    return toolDir.absoluteFilePath(fileName);
+    return programFolders().shippedFile(fileName);
 }
 
 QString programActTemplate(const QString& reportName)
 {
-    const QDir toolDir(QCoreApplication::applicationDirPath());
-    const QString inBuildTree
-        = Printing::findActTemplate(QDir::cleanPath(toolDir.absoluteFilePath(QStringLiteral("../src"))), reportName);
-    if (QFileInfo(inBuildTree).isFile())
-        return inBuildTree;
-    return Printing::findActTemplate(toolDir.absolutePath(), reportName);
+    return Printing::findActTemplate(programFolders().actTemplateFolders(), reportName);
 }
 
 QString act(const ActOptions& options)

@@ -115,8 +115,8 @@ void TAbautForm::loadLogo()
 {
     // The picture is optional: a missing or unreadable file leaves the area empty.
     QPixmap logo;
-    if (!m_ctx.folders.programFolder.isEmpty()
-        && logo.load(Folders::join(m_ctx.folders.programFolder, QStringLiteral("logo.jpg"))))
+    if (!m_ctx.folders.shippedFileFolders().isEmpty()
+        && logo.load(m_ctx.folders.shippedFile(QStringLiteral("logo.jpg"))))
         m_ui->LogoImage->setPixmap(logo);
 }
 

@@ -67,7 +67,7 @@ QString ActReports::currentField(const QString& name) const
 bool ActReports::loadTemplate(Report& report, const QString& title, bool quoted)
 {
     const QString file = m_settings.templateFile;
-    if (prepareActDocument(report, findActTemplate(m_ctx.folders.programFolder, file), m_source,
+    if (prepareActDocument(report, findActTemplate(m_ctx.folders.actTemplateFolders(), file), m_source,
                            m_settings.organisation(), title))
         return true;
     const QString name = quoted ? QStringLiteral("'") + file + QStringLiteral("'") : file;

@@ -22,19 +22,8 @@ QStringList templateFiles(const QDir& dir)
     return dir.entryList({ QStringLiteral("*") + Extension }, QDir::Files, QDir::Unsorted);
 }
 
-} // namespace
-
-QStringList actTemplateNames(const QString& folder)
-{
-    QStringList names;
-    for (const QString& file : templateFiles(QDir(folder))) {
-        if (hasTemplateExtension(file))
-            names.append(file.left(file.size() - Extension.size()));
-    }
-    return names;
-}
-
-QString findActTemplate(const QString& folder, const QString& reportName)
+// The template's file in folder; empty when the folder has none, or several (ambiguous is then set).
+QString findInFolder(const QString& folder, const QString& reportName, bool* ambiguous)
 {
     const QString exact = QDir(folder).filePath(PrintSettings::templateFileName(reportName));
     if (QFileInfo(exact).isFile())
@@ -55,10 +44,44 @@ QString findActTemplate(const QString& folder, const QString& reportName)
     for (const QStringList* found : { &sameName, &sameLetters }) {
         if (found->size() == 1)
             return wanted.dir().filePath(found->first());
-        if (found->size() > 1)
+        if (found->size() > 1) {
+            *ambiguous = true;
             break;
+        }
     }
-    return exact;
+    return QString();
+}
+
+} // namespace
+
+QStringList actTemplateNames(const QStringList& folders)
+{
+    QStringList names;
+    for (const QString& folder : folders) {
+        QStringList own;
+        for (const QString& file : templateFiles(QDir(folder))) {
+            if (!hasTemplateExtension(file))
+                continue;
+            const QString name = file.left(file.size() - Extension.size());
+            if (!names.contains(name, Qt::CaseInsensitive))
+                own.append(name);
+        }
+        names.append(own);
+    }
+    return names;
+}
+
+QString findActTemplate(const QStringList& folders, const QString& reportName)
+{
+    for (const QString& folder : folders) {
+        bool ambiguous = false;
+        const QString found = findInFolder(folder, reportName, &ambiguous);
+        if (!found.isEmpty())
+            return found;
+        if (ambiguous)
+            return QDir(folder).filePath(PrintSettings::templateFileName(reportName));
+    }
+    return QDir(folders.value(0)).filePath(PrintSettings::templateFileName(reportName));
 }
 
 } // namespace Printing

@@ -180,7 +180,7 @@ QString JournalReport::baseName(const QDate& day)
 void JournalReport::NJurnalPrintClick()
 {
     Report report;
-    if (!report.loadFromFile(Folders::join(m_ctx.folders.programFolder, QStringLiteral("Jurnal.frx")))) {
+    if (!report.loadFromFile(m_ctx.folders.shippedFile(QStringLiteral("Jurnal.frx")))) {
         m_ctx.boxes->error(&m_journal, ErrorCaption, QStringLiteral("Ошибка загрузки формы журнала!\n"));
         return;
     }

@@ -22,9 +22,9 @@ int findPortName(const QStringList& listed, const QString& stored)
     return found;
 }
 
-QStringList reportNames(const QString& folder)
+QStringList reportNames(const QStringList& folders)
 {
-    return Printing::actTemplateNames(folder);
+    return Printing::actTemplateNames(folders);
 }
 
 } // namespace SetupRules

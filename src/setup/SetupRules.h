@@ -13,9 +13,9 @@ int itemNumber(const QString& text, int fallback);
 // either name do not count; of several equal entries the last wins. -1 when none matches.
 int findPortName(const QStringList& listed, const QString& stored);
 
-// The act templates ("*.fr3", the extension in any letter case) of the folder by name without the extension,
-// in the order the file system gives them; hidden files are left out. The act loaders find each listed name
-// again through Printing::findActTemplate.
-QStringList reportNames(const QString& folder);
+// The act templates ("*.fr3", the extension in any letter case) of the folders by name without the extension,
+// folder by folder in the order the file system gives them; hidden files are left out, and so is a name an
+// earlier folder already listed. The act loaders find each listed name again through Printing::findActTemplate.
+QStringList reportNames(const QStringList& folders);
 
 } // namespace SetupRules

@@ -553,7 +553,7 @@ void TSetupForm::LoadSetup()
 void TSetupForm::FillReportNames()
 {
     m_ui->ReportNameComboBox->clear();
-    m_ui->ReportNameComboBox->addItems(SetupRules::reportNames(m_ctx.folders.programFolder));
+    m_ui->ReportNameComboBox->addItems(SetupRules::reportNames(m_ctx.folders.actTemplateFolders()));
 }
 
 void TSetupForm::FillPrinters(int storedIndex)
@@ -800,7 +800,7 @@ void TSetupForm::ReportViewSpeedButtonClick()
         const Printing::Organisation organisation{ m_ui->NameEdit->text(), m_ui->AddressEdit->text(),
                                                    m_ui->LicenseEdit->text() };
         const QString path
-            = Printing::findActTemplate(m_ctx.folders.programFolder, m_ui->ReportNameComboBox->currentText());
+            = Printing::findActTemplate(m_ctx.folders.actTemplateFolders(), m_ui->ReportNameComboBox->currentText());
         if (!Printing::prepareActDocument(report, path, source, organisation)) {
             m_ctx.boxes->error(this, QStringLiteral("Ошибка"), QStringLiteral("Ошибка загрузки формы акта!\n") + file);
             return;

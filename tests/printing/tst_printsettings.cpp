@@ -3,6 +3,7 @@
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
 #include "db/Database.h"
+#include "platform/Folders.h"
 #include "platform/Printers.h"
 #include "printing/ActTemplates.h"
 #include "printing/PrintSettings.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,7 +95,7 @@ private slots:
         if (QFileInfo::exists(dir.filePath(QStringLiteral("АКТ.FR3"))) != files.contains(QStringLiteral("АКТ.FR3")))
             QSKIP("the temporary folder does not tell letter cases apart");
 
-        QStringList names = actTemplateNames(program.path());
+        QStringList names = actTemplateNames({ program.path() });
         names.sort();
         QStringList expected;
         for (const QString& name : std::as_const(files)) {
@@ -102,8 +104,137 @@ private slots:
         }
         expected.sort();
         QCOMPARE(names, expected);
-        const QString path = findActTemplate(program.path(), reportName);
+        const QString path = findActTemplate({ program.path() }, reportName);
         QCOMPARE(path, dir.filePath(found.isEmpty() ? PrintSettings::templateFileName(reportName) : found));
+    }
+
+    // Files as "folder/name" over the four folders the program reads act templates from, in its order.
+    void actTemplatesOverFolders_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("names"); // listed, in this order
+        QTest::addColumn<bool>("oneFolder"); // the names come from one folder, in the file system's order: sorted
+        QTest::addColumn<QString>("reportName");
+        QTest::addColumn<QString>("found"); // "folder/file"
+        const auto L = [](std::initializer_list<const char*> items) {
+            QStringList list;
+            for (const char* n : items)
+                list << QString::fromUtf8(n);
+            return list;
+        };
+        QTest::newRow("shipped only") << L({ "share/Акт.fr3" }) << L({ "Акт" }) << false << QStringLiteral("Акт")
+                                      << QStringLiteral("share/Акт.fr3");
+        QTest::newRow("beside the program before the installed folder")
+            << L({ "program/Акт.fr3", "share/Акт.fr3" }) << L({ "Акт" }) << false << QStringLiteral("Акт")
+            << QStringLiteral("program/Акт.fr3");
+        QTest::newRow("the clinic's own replaces the shipped one")
+            << L({ "user/Акт.fr3", "program/Акт.fr3", "share/Акт.fr3" }) << L({ "Акт" }) << false
+            << QStringLiteral("Акт") << QStringLiteral("user/Акт.fr3");
+        QTest::newRow("per-user before machine-wide")
+            << L({ "machine/Акт.fr3", "user/Акт.fr3", "share/Акт.fr3" }) << L({ "Акт" }) << false
+            << QStringLiteral("Акт") << QStringLiteral("user/Акт.fr3");
+        QTest::newRow("machine-wide before shipped")
+            << L({ "machine/Акт.fr3", "share/Акт.fr3" }) << L({ "Акт" }) << false << QStringLiteral("Акт")
+            << QStringLiteral("machine/Акт.fr3");
+        QTest::newRow("own forms listed with the shipped ones")
+            << L({ "user/Справка.fr3", "machine/Акт 2.fr3", "share/Акт.fr3" }) << L({ "Справка", "Акт 2", "Акт" })
+            << false << QStringLiteral("Акт 2") << QStringLiteral("machine/Акт 2.fr3");
+        QTest::newRow("a name in another case is the same form")
+            << L({ "user/АКТ.FR3", "share/Акт.fr3" }) << L({ "АКТ" }) << false << QStringLiteral("Акт")
+            << QStringLiteral("user/АКТ.FR3");
+        QTest::newRow("an exact name in a later folder does not beat an earlier one")
+            << L({ "user/акт.fr3", "program/Акт.fr3" }) << L({ "акт" }) << false << QStringLiteral("Акт")
+            << QStringLiteral("user/акт.fr3");
+        QTest::newRow("found in none: the name in the first folder")
+            << L({ "share/Акт.fr3" }) << L({ "Акт" }) << false << QStringLiteral("Справка")
+            << QStringLiteral("user/Справка.fr3");
+        QTest::newRow("two of the name in a folder: that folder's exact name")
+            << L({ "machine/АКТ.fr3", "machine/акт.fr3", "share/Акт.fr3" }) << L({ "АКТ", "акт" }) << true
+            << QStringLiteral("Акт") << QStringLiteral("machine/Акт.fr3");
+    }
+    void actTemplatesOverFolders()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, names);
+        QFETCH(bool, oneFolder);
+        QFETCH(QString, reportName);
+        QFETCH(QString, found);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QDir dir(root.path());
+        Folders folders;
+        folders.userDataFolder = dir.filePath(QStringLiteral("data-home"));
+        folders.machineDataFolder = dir.filePath(QStringLiteral("data-dirs"));
+        folders.programFolder = dir.filePath(QStringLiteral("bin"));
+        folders.sharedDataFolder = dir.filePath(QStringLiteral("share/zelkavo"));
+        const QMap<QString, QString> place{
+            { QStringLiteral("user"), folders.userDataFolder + QStringLiteral("/Zelkavo") },
+            { QStringLiteral("machine"), folders.machineDataFolder + QStringLiteral("/Zelkavo") },
+            { QStringLiteral("program"), folders.programFolder },
+            { QStringLiteral("share"), folders.sharedDataFolder }
+        };
+        const auto pathOf = [&](const QString& file) {
+            const int slash = file.indexOf(QLatin1Char('/'));
+            return QDir(place.value(file.left(slash))).filePath(file.mid(slash + 1));
+        };
+        for (const QString& file : std::as_const(files)) {
+            QVERIFY(QDir().mkpath(QFileInfo(pathOf(file)).path()));
+            QFile f(pathOf(file));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QFile probe(dir.filePath(QStringLiteral("Проба")));
+        QVERIFY(probe.open(QIODevice::WriteOnly));
+        if (QFileInfo::exists(dir.filePath(QStringLiteral("ПРОБА"))))
+            QSKIP("the temporary folder does not tell letter cases apart");
+
+        QCOMPARE(folders.actTemplateFolders(),
+                 QStringList({ place.value(QStringLiteral("user")), place.value(QStringLiteral("machine")),
+                               place.value(QStringLiteral("program")), place.value(QStringLiteral("share")) }));
+        QStringList listed = actTemplateNames(folders.actTemplateFolders());
+        if (oneFolder)
+            listed.sort();
+        QCOMPARE(listed, names);
+        QCOMPARE(findActTemplate(folders.actTemplateFolders(), reportName), pathOf(found));
+    }
+
+    // Jurnal.frx and logo.jpg beside the executable first, then in the installed data folder.
+    void shippedFiles_data()
+    {
+        QTest::addColumn<bool>("beside");
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("found"); // "program" or "share"
+        QTest::newRow("both") << true << true << QStringLiteral("program");
+        QTest::newRow("installed only") << false << true << QStringLiteral("share");
+        QTest::newRow("beside only") << true << false << QStringLiteral("program");
+        QTest::newRow("none: the path beside the executable") << false << false << QStringLiteral("program");
+    }
+    void shippedFiles()
+    {
+        QFETCH(bool, beside);
+        QFETCH(bool, installed);
+        QFETCH(QString, found);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        Folders folders;
+        folders.programFolder = QDir(root.path()).filePath(QStringLiteral("bin"));
+        folders.sharedDataFolder = QDir(root.path()).filePath(QStringLiteral("share/zelkavo"));
+        folders.userDataFolder = QDir(root.path()).filePath(QStringLiteral("home"));
+        for (const QString& folder :
+             { folders.programFolder, folders.sharedDataFolder, folders.userDataFolder + QStringLiteral("/Zelkavo") })
+            QVERIFY(QDir().mkpath(folder));
+        // A clinic's own Jurnal.frx is not looked for: only act templates are the clinic's to replace.
+        QFile own(folders.userDataFolder + QStringLiteral("/Zelkavo/Jurnal.frx"));
+        QVERIFY(own.open(QIODevice::WriteOnly));
+        for (const auto& [make, folder] :
+             { std::pair{ beside, folders.programFolder }, std::pair{ installed, folders.sharedDataFolder } }) {
+            QFile f(QDir(folder).filePath(QStringLiteral("Jurnal.frx")));
+            if (make)
+                QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(folders.shippedFileFolders(), QStringList({ folders.programFolder, folders.sharedDataFolder }));
+        const QString folder = found == QLatin1String("share") ? folders.sharedDataFolder : folders.programFolder;
+        QCOMPARE(folders.shippedFile(QStringLiteral("Jurnal.frx")),
+                 Folders::join(folder, QStringLiteral("Jurnal.frx")));
     }
 
     void printerAt_data()

@@ -29,6 +29,8 @@
 #include <QThread>
 #include <QToolButton>
 
+#include <tuple>
+
 namespace {
 
 // Texts of the tables below (the build takes no implicit conversions from char strings).
@@ -144,6 +146,7 @@ private slots:
 
     void templatePreviewOnSampleRows();
     void templatePreviewOfAMissingForm();
+    void clinicsOwnFormsListedAndPreviewed();
     void templateWithAnUpperCaseExtension();
 
     void printersFromThePrintSystem();
@@ -177,7 +180,8 @@ void TestSetupForm::windowShape()
     QCOMPARE(items(f.child<QComboBox>("AfterExportComboBox")), L({ "Открыть папку с актом", "Открыть в приложении" }));
     QCOMPARE(items(f.child<QComboBox>("AfterSaveComboBox")),
              L({ "Только сохранить", "Сохранить и распечатать", "Сохранить и просмотреть " }));
-    QCOMPARE(items(f.child<QComboBox>("AutoFloatComboBox")), L({ "Нет", "15", "16", "17", "18", "19", "20", "21", "22", "23", "24", "25" }));
+    QCOMPARE(items(f.child<QComboBox>("AutoFloatComboBox")),
+             L({ "Нет", "15", "16", "17", "18", "19", "20", "21", "22", "23", "24", "25" }));
     for (const char* name :
          { "PrinterComboBox", "ReportNameComboBox", "CopiesComboBox", "ViewingPeriodComboBox", "AfterExportComboBox",
            "AfterSaveComboBox", "AutoFloatComboBox", "COMPortComboBox", "COMPort2ComboBox" })
@@ -1103,6 +1107,47 @@ void TestSetupForm::templatePreviewOfAMissingForm()
         QTest::keyClick(f.form.get(), Qt::Key_Escape);
     });
     QVERIFY(!f.db.inTransaction());
+}
+
+// A clinic's own forms in the per-user and the machine-wide Zelkavo folder are listed with the shipped ones,
+// and one named like a shipped form replaces it (in the list once, and in the preview).
+void TestSetupForm::clinicsOwnFormsListedAndPreviewed()
+{
+    SetupFixture f;
+    f.fillOrganisation();
+    f.addMedic(QStringLiteral("Петров"));
+    f.addResult(QStringLiteral("Трезв"), 0);
+    f.writeFile(QStringLiteral("Образец.fr3")); // shipped: no text at all
+    f.writeFile(QStringLiteral("Акт.fr3"));
+    const QDir data(f.dir.path());
+    f.ctx.folders.userDataFolder = data.filePath(QStringLiteral("home"));
+    f.ctx.folders.machineDataFolder = data.filePath(QStringLiteral("machine"));
+    for (const auto& [folder, name, bytes] :
+         { std::tuple{ f.ctx.folders.userDataFolder, QStringLiteral("Образец.fr3"), SampleForm },
+           std::tuple{ f.ctx.folders.machineDataFolder, QStringLiteral("Справка.fr3"),
+                       QByteArray("<TfrxReport/>") } }) {
+        const QString own = QDir(folder).filePath(QStringLiteral("Zelkavo"));
+        QVERIFY(QDir().mkpath(own));
+        QFile file(QDir(own).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(bytes) == bytes.size());
+    }
+    f.setup(QStringLiteral("ReportName=?"), { QStringLiteral("Образец") });
+    f.db.exec(QStringLiteral("INSERT INTO Sample (Number, Patient) VALUES (1, 'Образцов Образ Образович')"));
+    QStringList names, person;
+    f.run([&] {
+        names = items(f.child<QComboBox>("ReportNameComboBox"));
+        QCOMPARE(f.child<QComboBox>("ReportNameComboBox")->currentText(), QStringLiteral("Образец"));
+        const auto watch = watchModal<Reports::PreviewWindow>([&](Reports::PreviewWindow* w) {
+            person = texts(w->report(), QStringLiteral("Person"));
+            w->reject();
+        });
+        QVERIFY(f.click("ReportViewSpeedButton"));
+        QTest::keyClick(f.form.get(), Qt::Key_Escape);
+    });
+    QCOMPARE(names.mid(0, 2), L({ "Образец", "Справка" }));
+    QCOMPARE(names.mid(2), L({ "Акт" }));
+    QCOMPARE(person, QStringList{ QStringLiteral("Образцов Образ Образович") });
 }
 
 // A form copied from a Windows machine as "Ещё.FR3" is listed as "Ещё" and previews as listed.

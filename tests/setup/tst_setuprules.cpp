@@ -115,10 +115,25 @@ void TestSetupRules::reportNames()
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Папка.fr3")));
-    QStringList names = SetupRules::reportNames(dir.path());
+    QStringList names = SetupRules::reportNames({ dir.path() });
     names.sort();
     QCOMPARE(names, L({ "Акт", "Акт 2", "ЗАГЛАВНЫЕ" }));
-    QCOMPARE(SetupRules::reportNames(QDir(dir.path()).filePath(QStringLiteral("нет такой"))), QStringList());
+    QCOMPARE(SetupRules::reportNames({ QDir(dir.path()).filePath(QStringLiteral("нет такой")) }), QStringList());
+
+    // A clinic's own folder before the shipped one: its names first, a name shipped as well listed once.
+    QTemporaryDir own;
+    for (const char* name : { "акт.fr3", "Справка.fr3" }) {
+        QFile f(QDir(own.path()).filePath(QString::fromUtf8(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    names = SetupRules::reportNames({ own.path(), QDir(dir.path()).filePath(QStringLiteral("нет такой")), dir.path() });
+    QCOMPARE(names.size(), 4);
+    QStringList first = names.mid(0, 2);
+    first.sort();
+    QStringList rest = names.mid(2);
+    rest.sort();
+    QCOMPARE(first, L({ "Справка", "акт" }));
+    QCOMPARE(rest, L({ "Акт 2", "ЗАГЛАВНЫЕ" }));
 }
 
 QTEST_MAIN(TestSetupRules)
