@@ -8,7 +8,15 @@ bash scripts/install-deps.sh
 BUILD_DIR="${ZELKAVO_PACKAGE_BUILD_DIR:-build-package}"
 GENERATOR=()
 if command -v ninja >/dev/null 2>&1; then GENERATOR=(-G Ninja); fi
-cmake -S . -B "$BUILD_DIR" "${GENERATOR[@]}" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+# The distribution's hardening flags (fortified functions, read-only relocations bound at start) where
+# dpkg-buildflags gives them.
+FLAGS=()
+if command -v dpkg-buildflags >/dev/null 2>&1; then
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    FLAGS=(-DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+        -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)")
+fi
+cmake -S . -B "$BUILD_DIR" "${GENERATOR[@]}" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "${FLAGS[@]}"
 cmake --build "$BUILD_DIR" --target zelkavo zelkavo-admin --parallel "$(nproc 2>/dev/null || echo 2)"
 DIST="$PWD/dist"
 mkdir -p "$DIST"

@@ -126,21 +126,33 @@ if [ -n "$exec_line" ]; then
         case "$word" in %?) ;; *) command_line+=("$word") ;; esac
     done
 fi
+# A first start: an empty home, no journal anywhere. The program offers a new one in the per-user folder;
+# the default answer makes it.
 gui_home="$work/gui-home"
-mkdir -p "$gui_home/.local/share/Zelkavo"
-"${run_env[@]}" "$admin" db init "$gui_home/.local/share/Zelkavo/actsDB.mdb" >/dev/null || fail "db init for the program"
+mkdir -p "$gui_home"
+gui_journal="$gui_home/.local/share/Zelkavo/actsDB.mdb"
 cat >"$work/start.sh" <<SCRIPT
 #!/usr/bin/env bash
-# Runs on the test's own X server: starts the program and waits for its journal window.
+# Runs on the test's own X server: starts the program, answers its offer of a new journal with Enter and
+# waits for the journal window.
 "\$@" >"$work/program.log" 2>&1 &
 program=\$!
-# A message box carries the same title: the journal window is told apart by its height (a full window of
-# the grid, far taller than any message).
+# The offer carries the journal window's title: the journal window is told apart by its height (a full
+# window of the grid, far taller than any message).
 found=""
+asked=""
 for _ in \$(seq 1 600); do
     for window in \$(xdotool search --onlyvisible --name "^$TITLE\\\$" 2>/dev/null); do
         height=\$(xdotool getwindowgeometry --shell "\$window" | sed -n 's/^HEIGHT=//p')
-        if [ "\${height:-0}" -ge 400 ]; then found=yes; fi
+        if [ "\${height:-0}" -ge 400 ]; then
+            found=yes
+        elif [ -z "\$asked" ] && [ "\${height:-0}" -gt 0 ]; then
+            [ ! -e "$gui_journal" ] || { echo "the journal was made before the answer"; exit 1; }
+            asked=yes
+            # The box closes on the key's press; the release then has no window and is sent to the display.
+            xdotool key --window "\$window" Return 2>/dev/null
+            xdotool keyup Return
+        fi
     done
     [ -n "\$found" ] && break
     kill -0 "\$program" 2>/dev/null || break
@@ -154,7 +166,9 @@ if [ -z "\$found" ]; then
     cat "$work/program.log"
     exit 1
 fi
-echo "the journal window is shown"
+[ -n "\$asked" ] || { echo "the program did not offer a new journal"; exit 1; }
+[ -s "$gui_journal" ] || { echo "no journal was made in the per-user folder"; exit 1; }
+echo "the journal window is shown on a new journal"
 SCRIPT
 if ! command -v xdotool >/dev/null 2>&1; then
     echo "SKIP: xdotool is not installed: the program's start is not checked" >&2
