@@ -22,6 +22,7 @@ PACKAGES=(
     imagemagick
     time
     socat
+    mdbtools
 )
 
 # The fuzz targets need clang and the libFuzzer runtime as well; they are not part of the build or the

@@ -1,0 +1,203 @@
+#!/usr/bin/env python3
+"""The Jet 4 files that the test writer makes, read back by mdbtools (mdb-ver, mdb-tables, mdb-schema,
+mdb-export): every value written must come back, so the files can stand in for a clinic's old journal.
+
+Run: python3 test_jetfixture.py [unittest options]; ZELKAVO_JET_ACTS=20000 sets the size of the large
+journal (2,000 acts by default).
+"""
+
+import datetime
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support", "jet4"))
+
+import jetwriter  # noqa: E402
+import journalrows  # noqa: E402
+import oldlayout  # noqa: E402
+
+FIELD = "\x1f"
+ROW = "\x1e"
+NULL = "<NULL>"
+DATE_FORMAT = "%Y-%m-%d %H:%M:%S"
+SCHEMA_TYPES = {
+    "long": "Long Integer",
+    "integer": "Integer",
+    "byte": "Byte",
+    "boolean": "Boolean NOT NULL",
+    "datetime": "DateTime",
+    "memo": "Memo/Hyperlink (255)",
+}
+
+
+def run(*args):
+    done = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if done.returncode != 0:
+        raise AssertionError("%s failed (%d): %s" % (" ".join(args), done.returncode, done.stderr.decode("utf-8", "replace")))
+    return done.stdout.decode("utf-8")
+
+
+def export(path, table):
+    """The table as mdb-export gives it: the header and the rows, NULL as None, no quoting."""
+    out = run("mdb-export", "-Q", "-d", FIELD, "-R", ROW, "-0", NULL, "-T", DATE_FORMAT, path, table)
+    lines = out.split(ROW)
+    if lines and lines[-1] == "":
+        lines.pop()
+    header = lines[0].split(FIELD)
+    rows = [[None if v == NULL else v for v in line.split(FIELD)] for line in lines[1:]]
+    for row in rows:
+        if len(row) != len(header):
+            raise AssertionError("row of %s has %d fields for %d columns: %r" % (table, len(row), len(header), row[:3]))
+    return header, rows
+
+
+def shown(type_, value):
+    """What mdb-export shows for a value written to a column of this type."""
+    if type_ == "boolean":
+        return "1" if value else "0"
+    if value is None:
+        return None
+    if type_ == "datetime":
+        if isinstance(value, str):
+            value = jetwriter.parse_date(value)
+        return value.strftime(DATE_FORMAT)
+    if type_ in ("text", "memo"):
+        # mdbtools hands an empty text over with length 0, like NULL: the two look the same here.
+        return value if value != "" else None
+    return str(value)
+
+
+def expected_rows(columns, rows):
+    result = []
+    for row in rows:
+        lowered = {k.lower(): v for k, v in row.items()}
+        result.append([shown(type_, lowered.get(name.lower())) for name, type_, _ in columns])
+    return result
+
+
+class JetFixtureTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        for tool in ("mdb-ver", "mdb-tables", "mdb-schema", "mdb-export"):
+            if shutil.which(tool) is None:
+                raise AssertionError("%s is missing: install mdbtools (scripts/install-deps.sh)" % tool)
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="zelkavo-jet-")
+        self.addCleanup(self.folder.cleanup)
+
+    def path(self, name):
+        return os.path.join(self.folder.name, name)
+
+    def assertTableEqual(self, path, table, columns, rows):
+        header, got = export(path, table)
+        self.assertEqual(header, [name for name, _, _ in columns], table)
+        want = expected_rows(columns, rows)
+        self.assertEqual(len(got), len(want), table)
+        for n, (got_row, want_row) in enumerate(zip(got, want)):
+            for (name, _, _), g, w in zip(columns, got_row, want_row):
+                if g != w:
+                    g, w = g or "", w or ""
+                    at = next((i for i, (a, b) in enumerate(zip(g, w)) if a != b), min(len(g), len(w)))
+                    self.fail("%s row %d column %s: read %d characters, wrote %d, first difference at %d: %r / %r"
+                              % (table, n, name, len(g), len(w), at, g[at : at + 40], w[at : at + 40]))
+
+    def test_awkward_values_come_back_with_a_password_set(self):
+        rows = journalrows.awkward_rows()
+        path = self.path("actsDB.mdb")
+        jetwriter.write_old_journal(path, rows, password=oldlayout.PASSWORD)
+
+        self.assertEqual(run("mdb-ver", path).strip(), "JET4")
+        self.assertEqual(run("mdb-tables", "-1", path).split("\n")[:-1], list(oldlayout.TABLES))
+        self.assertIn("MSysObjects", run("mdb-tables", "-S", "-1", path).split())
+        for table, columns in oldlayout.TABLES.items():
+            with self.subTest(table=table):
+                self.assertTableEqual(path, table, columns, rows[table])
+        # The cases the rows are there for did reach the file as meant.
+        acts = rows["Acts"]
+        self.assertGreater(len(acts[0]["Nerves"].encode("utf-16-le")), jetwriter.LVAL_CHUNK)  # a chain of pages
+        self.assertEqual(len(acts[2]["Nerves"].encode("utf-16-le")), jetwriter.MAX_ROW)  # one full page
+
+    def test_schema_lists_every_column_with_its_type_and_length(self):
+        path = self.path("schema.mdb")
+        jetwriter.write_old_journal(path, {})
+        for table, columns in oldlayout.TABLES.items():
+            with self.subTest(table=table):
+                schema = run("mdb-schema", "-T", table, path)
+                body = schema[schema.index("CREATE TABLE [%s]" % table) :]
+                body = body[body.index("(") + 1 : body.index(");")]
+                got = [tuple(part.strip() for part in line.strip().rstrip(",").split("\t") if part.strip())
+                       for line in body.strip().split("\n")]
+                want = [("[%s]" % name, "Text (%d)" % length if type_ == "text" else SCHEMA_TYPES[type_])
+                        for name, type_, length in columns]
+                self.assertEqual(got, want)
+                # The key is an autonumber column where the old file has one.
+                pg = run("mdb-schema", "-T", table, path, "postgres")
+                for name, _, length in columns:
+                    if length == oldlayout.AUTO:
+                        self.assertIn('"%s"\t\t\tSERIAL' % name.lower(), pg)
+
+    def test_tables_can_be_left_out(self):
+        path = self.path("partial.mdb")
+        jetwriter.write_old_journal(path, {}, without=("Sample", "Medics"))
+        self.assertEqual(run("mdb-tables", "-1", path).split(), ["Acts", "Results", "Setup"])
+
+    def test_every_column_type_at_its_limits(self):
+        columns = [
+            ("Key", "long", oldlayout.AUTO),
+            ("Flag", "boolean", None),
+            ("Small", "byte", None),
+            ("Short", "integer", None),
+            ("Big", "long", None),
+            ("When", "datetime", None),
+            ("Word", "text", 10),
+            ("Note", "memo", None),
+        ]
+        rows = [
+            {"Flag": True, "Small": 255, "Short": 32767, "Big": 2147483647, "When": "2005-01-01 00:00:01",
+             "Word": "ёЁ«»\n\r\tабв", "Note": "в строке"},
+            {"Flag": False, "Small": 0, "Short": -32768, "Big": -2147483648, "When": "2099-12-31 23:59:59",
+             "Word": "ÿ latin-1", "Note": "ÿ" * 1024},
+            {"Key": 100, "Flag": False, "Small": None, "Short": None, "Big": -1, "When": None, "Word": None,
+             "Note": "ÿ" * 1025},
+            {"Flag": True, "Big": 0, "Word": "", "Note": "x" * 5000},
+        ]
+        path = self.path("types.mdb")
+        jetwriter.write_database(path, [(jetwriter.Table("Types", columns), rows)], password="пароль")
+        want = [dict(row) for row in rows]
+        for n, key in enumerate([1, 2, 100, 101]):
+            want[n]["Key"] = key
+        self.assertTableEqual(path, "Types", columns, want)
+
+    def test_values_the_layout_cannot_hold_are_refused(self):
+        path = self.path("refused.mdb")
+        with self.assertRaises(ValueError):
+            jetwriter.write_old_journal(path, {"Setup": [{"COMPort": "C" * 51}]})
+        with self.assertRaises(KeyError):
+            jetwriter.write_old_journal(path, {"Setup": [{"ComPort2": "COM2"}]})
+
+    def test_a_large_journal_comes_back_whole(self):
+        count = int(os.environ.get("ZELKAVO_JET_ACTS", "2000"))
+        rows = journalrows.awkward_rows()
+        rows["Acts"] = journalrows.ordinary_acts(count, long_memo_every=97)
+        path = self.path("large.mdb")
+        started = time.monotonic()
+        pages = jetwriter.write_old_journal(path, rows, password=oldlayout.PASSWORD)
+        written = time.monotonic() - started
+        started = time.monotonic()
+        self.assertTableEqual(path, "Acts", oldlayout.ACTS, rows["Acts"])
+        read = time.monotonic() - started
+        size = os.path.getsize(path)
+        self.assertEqual(size, pages * jetwriter.PAGE)
+        sys.stderr.write("\n%d acts: written in %.1f s, %d pages (%.1f MB), read back by mdb-export in %.1f s\n"
+                         % (count, written, pages, size / 1e6, read))
+
+
+if __name__ == "__main__":
+    unittest.main()
