@@ -7,8 +7,10 @@ journal (2,000 acts by default).
 """
 
 import datetime
+import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -26,6 +28,7 @@ FIELD = "\x1f"
 ROW = "\x1e"
 NULL = "<NULL>"
 DATE_FORMAT = "%Y-%m-%d %H:%M:%S"
+EPOCH = datetime.datetime(1899, 12, 30)
 SCHEMA_TYPES = {
     "long": "Long Integer",
     "integer": "Integer",
@@ -39,7 +42,8 @@ SCHEMA_TYPES = {
 def run(*args):
     done = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     if done.returncode != 0:
-        raise AssertionError("%s failed (%d): %s" % (" ".join(args), done.returncode, done.stderr.decode("utf-8", "replace")))
+        message = done.stderr.decode("utf-8", "replace")
+        raise AssertionError("%s failed (%d): %s" % (" ".join(args), done.returncode, message))
     return done.stdout.decode("utf-8")
 
 
@@ -174,6 +178,44 @@ class JetFixtureTest(unittest.TestCase):
         for n, key in enumerate([1, 2, 100, 101]):
             want[n]["Key"] = key
         self.assertTableEqual(path, "Types", columns, want)
+
+    def test_command_line_writes_a_journal_from_json(self):
+        rows = {
+            "Acts": [{"ID": 7, "Number": 1, "CreateDate": "2005-02-03 04:05:06", "Patient": "Ёлкин «А»\nБ",
+                      "ResultVal": -1}],
+            "Setup": [{"ActNumber": 2, "PrintProperty": False, "COMPort": "COM2"}],
+        }
+        source = self.path("rows.json")
+        with open(source, "w", encoding="utf-8") as f:
+            json.dump(rows, f, ensure_ascii=False)
+        path = self.path("cli.mdb")
+        run(sys.executable, jetwriter.__file__, source, path, "--password", oldlayout.PASSWORD, "--without", "Sample")
+        self.assertEqual(run("mdb-tables", "-1", path).split(), ["Acts", "Medics", "Results", "Setup"])
+        self.assertTableEqual(path, "Acts", oldlayout.ACTS, rows["Acts"])
+        self.assertTableEqual(path, "Setup", oldlayout.SETUP, rows["Setup"])
+        self.assertTableEqual(path, "Medics", oldlayout.MEDICS, [])
+
+    def test_header_keeps_the_password_masked_by_the_creation_date(self):
+        # RC4 itself, on the published test vector.
+        self.assertEqual(jetwriter.rc4(b"Key", b"Plaintext").hex(), "bbf316e8d940af0ad3")
+        created = datetime.datetime(2006, 7, 8, 9, 10, 11)
+        for password in (oldlayout.PASSWORD, "", "пароль"):
+            with self.subTest(password=password):
+                path = self.path("header.mdb")
+                jetwriter.write_old_journal(path, {}, password=password or None, created=created)
+                with open(path, "rb") as f:
+                    page = f.read(jetwriter.PAGE)
+                self.assertEqual(page[0x14], 1)
+                area = jetwriter.rc4(bytes([0xC7, 0xDA, 0x39, 0x6B]), page[0x18 : 0x18 + 128])
+                at = lambda offset: offset - 0x18  # noqa: E731
+                self.assertEqual(struct.unpack_from("<I", area, at(0x3E))[0], 0)  # pages are not encrypted
+                days = struct.unpack_from("<d", area, at(0x72))[0]
+                self.assertEqual(EPOCH + datetime.timedelta(days=days), created)
+                mask = struct.pack("<i", int(days))
+                secret = bytes(b ^ mask[i % 4] for i, b in enumerate(area[at(0x42) : at(0x42) + 40]))
+                self.assertEqual(secret.decode("utf-16-le").rstrip("\0"), password)
+                # mdbtools opens it whatever the password.
+                self.assertEqual(run("mdb-tables", "-1", path).split(), list(oldlayout.TABLES))
 
     def test_values_the_layout_cannot_hold_are_refused(self):
         path = self.path("refused.mdb")

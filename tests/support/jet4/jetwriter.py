@@ -227,7 +227,9 @@ class _RowWriter:
             return [lowered.get(c.name.lower()) for c in self.table.columns]
         values = list(row)
         if len(values) != len(self.table.columns):
-            raise ValueError("row of %s has %d values for %d columns" % (self.table.name, len(values), len(self.table.columns)))
+            raise ValueError(
+                "row of %s has %d values for %d columns" % (self.table.name, len(values), len(self.table.columns))
+            )
         return values
 
     def build(self, row):
@@ -277,10 +279,14 @@ class _RowWriter:
                 raise ValueError("%s.%s takes a text, not %r" % (table.name, column.name, value))
             if column.type == "text":
                 if column.length is not None and len(value) > column.length:
-                    raise ValueError("%s.%s holds %d characters, %r has %d" % (table.name, column.name, column.length, value[:20], len(value)))
+                    raise ValueError(
+                        "%s.%s holds %d characters, %r... has %d"
+                        % (table.name, column.name, column.length, value[:20], len(value))
+                    )
                 var_data[column.var_index] = encode_text(value, self.compress)
             else:
-                var_data[column.var_index] = self._memo_field(encode_text(value, self.compress, memo=True), inline_limit)
+                encoded = encode_text(value, self.compress, memo=True)
+                var_data[column.var_index] = self._memo_field(encoded, inline_limit)
 
         row = bytearray(struct.pack("<H", len(table.columns)))
         row += fixed
