@@ -76,8 +76,8 @@ class Column:
         self.fixed = type_ in FIXED_SIZES
 
     @classmethod
-    def from_spec(cls, spec):
-        name, type_, length = spec
+    def from_tuple(cls, entry):
+        name, type_, length = entry
         if length == "auto":
             return cls(name, type_, None, True)
         return cls(name, type_, length)
@@ -88,7 +88,7 @@ class Table:
 
     def __init__(self, name, columns, system=False):
         self.name = name
-        self.columns = [c if isinstance(c, Column) else Column.from_spec(c) for c in columns]
+        self.columns = [c if isinstance(c, Column) else Column.from_tuple(c) for c in columns]
         self.system = system
         fixed_offset = 0
         var_index = 0
@@ -161,6 +161,7 @@ class _Pages:
     def __init__(self):
         self.pages = []
         self.lval_page = None
+        self.lval_pages = []
 
     def new(self):
         self.pages.append(None)
@@ -176,8 +177,6 @@ class _Pages:
             self.lval_page = _DataPage(self.new(), b"LVAL")
             self.lval_pages.append(self.lval_page)
         return self.lval_page.add(data)
-
-    lval_pages = None
 
 
 class _DataPage:
@@ -422,7 +421,6 @@ def write_database(path, tables, password=None, created=None, compress=True):
     """
     created = created or datetime.datetime(2005, 3, 14, 9, 26, 53)
     pages = _Pages()
-    pages.lval_pages = []
     header_page = pages.new()
     maps_page = pages.new()
     catalog_page = pages.new()
