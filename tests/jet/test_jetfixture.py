@@ -217,6 +217,22 @@ class JetFixtureTest(unittest.TestCase):
                 # mdbtools opens it whatever the password.
                 self.assertEqual(run("mdb-tables", "-1", path).split(), list(oldlayout.TABLES))
 
+    def test_files_a_reader_has_to_refuse(self):
+        rows = journalrows.awkward_rows()
+        # An encrypted journal: mdbtools decrypts it, so every value is still there to compare.
+        encrypted = self.path("encrypted.mdb")
+        jetwriter.write_old_journal(encrypted, rows, encryption_key=0x1A2B3C4D)
+        self.assertEqual(run("mdb-ver", encrypted).strip(), "JET4")
+        self.assertTableEqual(encrypted, "Acts", oldlayout.ACTS, rows["Acts"])
+        plain = self.path("plain.mdb")
+        jetwriter.write_old_journal(plain, rows)
+        with open(encrypted, "rb") as f, open(plain, "rb") as g:
+            self.assertNotEqual(f.read()[jetwriter.PAGE :], g.read()[jetwriter.PAGE :])
+        # The version byte of the Access 2007 format.
+        ace = self.path("ace.mdb")
+        jetwriter.write_old_journal(ace, rows, version=jetwriter.ACE12)
+        self.assertEqual(run("mdb-ver", ace).strip(), "ACE12")
+
     def test_values_the_layout_cannot_hold_are_refused(self):
         path = self.path("refused.mdb")
         with self.assertRaises(ValueError):

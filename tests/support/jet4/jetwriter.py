@@ -57,6 +57,8 @@ TYPE_CODES = {
 FIXED_SIZES = {"boolean": 0, "byte": 1, "integer": 2, "long": 4, "datetime": 8}
 FIXED_FORMATS = {"byte": "<B", "integer": "<h", "long": "<i", "datetime": "<d"}
 
+JET4 = 0x01
+ACE12 = 0x02
 HEADER_KEY = bytes([0xC7, 0xDA, 0x39, 0x6B])
 GENERAL_SORT = 0x0409
 CODE_PAGE = 1251
@@ -372,14 +374,14 @@ def _table_definition(table, row_count, next_autonumber, usage_pointer, free_poi
     return page
 
 
-def _header(password, created):
+def _header(password, created, version, key):
     page = bytearray(PAGE)
     page[0:4] = b"\x00\x01\x00\x00"
-    page[4:20] = b"Standard Jet DB\x00"
-    struct.pack_into("<I", page, 0x14, 1)  # Jet 4
+    page[4:20] = b"Standard Jet DB\x00" if version == JET4 else b"Standard ACE DB\x00"
+    struct.pack_into("<I", page, 0x14, version)
     area = bytearray(128)  # page bytes 0x18 .. 0x97
     struct.pack_into("<H", area, 0x3C - 0x18, CODE_PAGE)
-    struct.pack_into("<I", area, 0x3E - 0x18, 0)  # database key: pages are not encrypted
+    struct.pack_into("<I", area, 0x3E - 0x18, key)  # database key; 0: the pages are not encrypted
     date = jet_date(created)
     date_mask = struct.pack("<i", int(date))
     secret = (password or "").encode("utf-16-le")
@@ -411,13 +413,17 @@ MSYS_OBJECTS = Table(
 TABLES_CONTAINER = 0x0F000001
 
 
-def write_database(path, tables, password=None, created=None, compress=True):
+def write_database(path, tables, password=None, created=None, compress=True, version=None, encryption_key=0):
     """Writes a Jet 4 file at path.
 
     tables: a list of (Table, rows); each row is a dict of column name -> value (a missing column is
     NULL) or a sequence with one value per column. Values: int for long/integer/byte, bool for
     boolean, datetime/date or "YYYY-MM-DD HH:MM:SS" for datetime, str for text and memo, None for NULL.
     An autonumber column without a value takes the next number. Returns the number of pages.
+
+    For files a reader has to refuse: version puts another engine's version byte in the header
+    (ACE12, the Access 2007 format, with its header text); encryption_key (non-zero) stores that
+    database key and encrypts every page after the first with RC4, keyed by the key XOR the page number.
     """
     created = created or datetime.datetime(2005, 3, 14, 9, 26, 53)
     pages = _Pages()
@@ -497,12 +503,14 @@ def write_database(path, tables, password=None, created=None, compress=True):
         pages.put(lval_page.number, lval_page.build())
     for map_page in map_pages:
         pages.put(map_page.number, map_page.build())
-    pages.put(header_page, _header(password, created))
+    pages.put(header_page, _header(password, created, version if version is not None else JET4, encryption_key))
 
     missing = [n for n, p in enumerate(pages.pages) if p is None]
     assert not missing, missing
     with open(path, "wb") as out:
-        for page in pages.pages:
+        for number, page in enumerate(pages.pages):
+            if number and encryption_key:
+                page = rc4(struct.pack("<I", encryption_key ^ number), page)
             out.write(page)
     return total
 
@@ -527,9 +535,12 @@ def old_layout_tables(rows_by_table, without=()):
     return result
 
 
-def write_old_journal(path, rows_by_table, password=None, without=(), created=None):
-    """Writes an old-layout journal (Acts, Medics, Results, Setup, Sample) with the given rows."""
-    return write_database(path, old_layout_tables(rows_by_table, without), password=password, created=created)
+def write_old_journal(path, rows_by_table, password=None, without=(), created=None, **options):
+    """Writes an old-layout journal (Acts, Medics, Results, Setup, Sample) with the given rows.
+
+    options go to write_database (version, encryption_key, compress)."""
+    tables = old_layout_tables(rows_by_table, without)
+    return write_database(path, tables, password=password, created=created, **options)
 
 
 def main(argv=None):
