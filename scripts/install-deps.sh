@@ -23,7 +23,8 @@ PACKAGES=(
     time
     desktop-file-utils appstream groff-base man-db
     socat
-    dpkg-dev rpm lintian desktop-file-utils appstream
+    dpkg-dev rpm lintian
+    mdbtools
 )
 
 # The fuzz targets need clang and the libFuzzer runtime as well; they are not part of the build or the
