@@ -17,7 +17,7 @@ if command -v dpkg-buildflags >/dev/null 2>&1; then
         -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)")
 fi
 cmake -S . -B "$BUILD_DIR" "${GENERATOR[@]}" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "${FLAGS[@]}"
-cmake --build "$BUILD_DIR" --target zelkavo zelkavo-admin --parallel "$(nproc 2>/dev/null || echo 2)"
+cmake --build "$BUILD_DIR" --target zelkavo_installed --parallel "$(nproc 2>/dev/null || echo 2)"
 DIST="$PWD/dist"
 mkdir -p "$DIST"
 (cd "$BUILD_DIR" && cpack -B "$DIST/cpack")
