@@ -346,7 +346,10 @@ void TestAdminBackup::keepsTheNewestCopies()
     }
     QCOMPARE(written.size(), 5);
     QCOMPARE(QSet<QString>(written.cbegin(), written.cend()).size(), 5);
-    QCOMPARE(copiesIn(folder), written.mid(2));
+    // By name a second copy of one second ("…-09-2.mdb") sorts before the first ("…-09.mdb"): compared as sets.
+    const QStringList left = copiesIn(folder);
+    const QStringList newest = written.mid(2);
+    QCOMPARE(QSet<QString>(left.cbegin(), left.cend()), QSet<QString>(newest.cbegin(), newest.cend()));
     for (const QString& name : others) {
         QFile f(QDir(folder).filePath(name));
         QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(name));
