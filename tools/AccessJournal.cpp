@@ -211,11 +211,14 @@ bool AccessJournal::Table::next(QVector<QVariant>& values)
     MdbHandle* mdb = d->mdb;
     if (!mdb_fetch_row(def)) {
         if (m_read < m_rowCount)
-            throw CommandError(QStringLiteral("%1 is cut off or damaged: its table %2 counts %3 rows, %4 of them "
-                                              "could be read; copy the file again from where it was kept")
-                                   .arg(shown(m_file), QString::fromUtf8(def->name))
-                                   .arg(m_rowCount)
-                                   .arg(m_read));
+            throw CommandError(
+                QStringLiteral(
+                    "%1 is cut off or damaged: its table %2 counts %3 rows, %4 of them "
+                    "could be read; copy the file again from where it was kept, or let Access repair it (Compact and "
+                    "Repair Database) on a copy")
+                    .arg(shown(m_file), QString::fromUtf8(def->name))
+                    .arg(m_rowCount)
+                    .arg(m_read));
         return false;
     }
     ++m_read;
