@@ -24,7 +24,7 @@ PACKAGES=(
     desktop-file-utils appstream groff-base man-db
     socat
     dpkg-dev rpm lintian
-    mdbtools
+    mdbtools mdbtools-dev
 )
 
 # The fuzz targets need clang and the libFuzzer runtime as well; they are not part of the build or the

@@ -1,5 +1,7 @@
 #include "DatabaseCommands.h"
 
+#include "AccessJournal.h"
+
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/DemoData.h"
@@ -106,29 +108,45 @@ QList<QPair<QString, int>> journalRows(Database& db)
     return rows;
 }
 
+// The rows of one table of a source journal, whatever reads them.
+struct SourceRows
+{
+    QStringList columns; // as the source spells them
+    int count = 0;
+    // Fills the next row's values in columns' order; false after the last.
+    std::function<bool(QVector<QVariant>&)> next;
+};
+
+int sourceIndex(const SourceRows& source, const QString& name)
+{
+    for (int i = 0; i < source.columns.size(); ++i) {
+        if (source.columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
 // The columns of a table that source and target both have, in the target's layout order (ID first).
-QStringList sharedColumns(const Schema::TableDef& table, const ResultSet& source)
+QStringList sharedColumns(const Schema::TableDef& table, const SourceRows& source)
 {
     QStringList names;
-    if (table.hasId && source.columnIndex(QStringLiteral("ID")) >= 0)
+    if (table.hasId && sourceIndex(source, QStringLiteral("ID")) >= 0)
         names.append(QStringLiteral("ID"));
     for (const ColumnInfo& c : table.columns) {
-        if (source.columnIndex(c.name) >= 0)
+        if (sourceIndex(source, c.name) >= 0)
             names.append(c.name);
     }
     return names;
 }
 
-int copyTable(Database& from, Database& to, const Schema::TableDef& table, const CopyProgress& progress)
+int copyRows(SourceRows& source, Database& to, const Schema::TableDef& table, const CopyProgress& progress)
 {
-    ResultSet rows(from);
-    rows.open(QStringLiteral("SELECT * FROM %1").arg(table.name));
-    const QStringList columns = sharedColumns(table, rows);
-    QVector<int> sourceIndex;
+    const QStringList columns = sharedColumns(table, source);
+    QVector<int> fromIndex;
     QVector<bool> truthValue; // kept as 0/1 by one engine, as a boolean by the other
     QStringList marks;
     for (const QString& c : columns) {
-        sourceIndex.append(rows.columnIndex(c));
+        fromIndex.append(sourceIndex(source, c));
         bool boolean = false;
         for (const ColumnInfo& info : table.columns)
             boolean = boolean || (info.kind == ColumnKind::Boolean && info.name == c);
@@ -141,10 +159,12 @@ int copyTable(Database& from, Database& to, const Schema::TableDef& table, const
         throw DbError(insert.lastError().text());
     const Dialect& dialect = to.dialect();
     if (progress)
-        progress(table.name, 0, rows.rowCount());
-    for (int row = 0; row < rows.rowCount(); ++row) {
-        for (int i = 0; i < sourceIndex.size(); ++i) {
-            QVariant v = rows.value(row, sourceIndex.at(i));
+        progress(table.name, 0, source.count);
+    QVector<QVariant> values;
+    int done = 0;
+    while (source.next(values)) {
+        for (int i = 0; i < fromIndex.size(); ++i) {
+            QVariant v = values.at(fromIndex.at(i));
             if (truthValue.at(i) && v.isValid())
                 v = v.toBool();
             // NULL stays NULL, typed as the target column expects nothing in particular.
@@ -152,15 +172,47 @@ int copyTable(Database& from, Database& to, const Schema::TableDef& table, const
         }
         if (!insert.exec())
             throw DbError(insert.lastError().text());
+        ++done;
         if (progress)
-            progress(table.name, row + 1, rows.rowCount());
+            progress(table.name, done, std::max(done, source.count));
     }
     if (table.hasId)
         to.dialect().moveIdentityPastRows(to, table.name);
     // A journal from before the second port: the copy gets it the way the start-up upgrade would.
-    if (table.name == QLatin1String("Setup") && rows.columnIndex(QStringLiteral("COMPort2")) < 0)
+    if (table.name == QLatin1String("Setup") && sourceIndex(source, QStringLiteral("COMPort2")) < 0)
         Schema::FillSecondPort(to);
-    return rows.rowCount();
+    return done;
+}
+
+int copyTable(Database& from, Database& to, const Schema::TableDef& table, const CopyProgress& progress)
+{
+    ResultSet rows(from);
+    rows.open(QStringLiteral("SELECT * FROM %1").arg(table.name));
+    SourceRows source;
+    for (int i = 0; i < rows.columnCount(); ++i)
+        source.columns.append(rows.column(i).name);
+    source.count = rows.rowCount();
+    int row = 0;
+    source.next = [&rows, &row](QVector<QVariant>& values) {
+        if (row >= rows.rowCount())
+            return false;
+        values.resize(rows.columnCount());
+        for (int i = 0; i < rows.columnCount(); ++i)
+            values[i] = rows.value(row, i);
+        ++row;
+        return true;
+    };
+    return copyRows(source, to, table, progress);
+}
+
+int copyAccessTable(AccessJournal& from, Database& to, const Schema::TableDef& table, const CopyProgress& progress)
+{
+    const std::unique_ptr<AccessJournal::Table> rows = from.table(table.name);
+    SourceRows source;
+    source.columns = rows->columns();
+    source.count = rows->rowCount();
+    source.next = [&rows](QVector<QVariant>& values) { return rows->next(values); };
+    return copyRows(source, to, table, progress);
 }
 
 } // namespace
@@ -220,8 +272,14 @@ void openJournal(Database& db, const QString& argument)
 
 QList<QPair<QString, int>> copy(const QString& from, const QString& to, const CopyProgress& progress)
 {
+    // The previous program's Access journal is read through its own reader, checked before the target is
+    // made; any other source is a journal of this program.
+    std::unique_ptr<AccessJournal> access;
     Database source(QStringLiteral("zelkavo-admin-from"));
-    openJournal(source, from);
+    if (!isServerArgument(from) && AccessJournal::looksLikeAccess(from))
+        access = std::make_unique<AccessJournal>(from);
+    else
+        openJournal(source, from);
 
     Database target(QStringLiteral("zelkavo-admin-to"));
     const bool toServer = isServerArgument(to);
@@ -261,7 +319,9 @@ QList<QPair<QString, int>> copy(const QString& from, const QString& to, const Co
         if (needsSchema)
             target.dialect().createSchema(target);
         for (const Schema::TableDef& table : Schema::tables())
-            copied.append({ table.name, copyTable(source, target, table, progress) });
+            copied.append({ table.name,
+                            access ? copyAccessTable(*access, target, table, progress)
+                                   : copyTable(source, target, table, progress) });
         target.commit();
     } catch (...) {
         rollbackQuietly(target);

@@ -224,8 +224,15 @@ int dbCopy(const QStringList& args)
                                    "apart by its '='; no password: use ~/.pgpass or PGPASSFILE). TO must be a new\n"
                                    "file, or a server database without the journal's tables or with all of them\n"
                                    "empty; anything else is refused and left as it is. A failed copy leaves TO as\n"
-                                   "it was."));
-    command.parser.addPositionalArgument(QStringLiteral("FROM"), QStringLiteral("The journal to copy."));
+                                   "it was.\n"
+                                   "FROM may also be the journal file of the previous program (actsDB.mdb made\n"
+                                   "by Microsoft Access 97-2003, Jet 3 or Jet 4): every table comes over with its\n"
+                                   "IDs and is brought to the current layout; its database password needs no\n"
+                                   "giving. An Access 2007 or later file (.accdb), a file encrypted in Access\n"
+                                   "(decode it there first), a cut-off file and a file without the journal's\n"
+                                   "tables and columns are refused, saying which, and nothing is written."));
+    command.parser.addPositionalArgument(QStringLiteral("FROM"),
+                                         QStringLiteral("The journal to copy, or the previous program's Access file."));
     command.parser.addPositionalArgument(QStringLiteral("TO"), QStringLiteral("Where to copy it."));
     int exitCode = 0;
     if (!command.parse(args, exitCode))
@@ -712,7 +719,8 @@ int db(const QStringList& args)
                        "  init PATH            create a new, empty journal database\n"
                        "  init --postgres CONNINFO  the same on a PostgreSQL server\n"
                        "  demo PATH --acts N   create a journal filled with N demonstration acts\n"
-                       "  copy FROM TO         copy a whole journal between a file and a server\n"
+                       "  copy FROM TO         copy a whole journal between a file and a server,\n"
+                       "                       or from the previous program's Access file\n"
                        "  backup JOURNAL FOLDER  write a dated copy of a journal file, keep the newest"),
         { { "init", dbInit }, { "demo", dbDemo }, { "copy", dbCopy }, { "backup", dbBackup } }, args);
 }
@@ -763,7 +771,8 @@ int main(int argc, char* argv[])
                                    "  db init --postgres CONNINFO\n"
                                    "                          the same on a PostgreSQL server\n"
                                    "  db demo PATH --acts N   create a journal filled with N demonstration acts\n"
-                                   "  db copy FROM TO         copy a whole journal between a file and a server\n"
+                                   "  db copy FROM TO         copy a whole journal between a file and a server,\n"
+                                   "                          or from the previous program's Access file\n"
                                    "  db backup JOURNAL FOLDER [--keep N]\n"
                                    "                          write a dated copy of a journal file into FOLDER\n"
                                    "  device listen PORT      print the breathalyzer's printouts arriving on PORT\n"

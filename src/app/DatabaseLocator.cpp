@@ -6,7 +6,10 @@
 #include "platform/Folders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cstring>
 
 namespace DatabaseLocator {
 
@@ -50,6 +53,50 @@ QString newJournalPath(const Folders& folders)
 {
     const QStringList paths = candidatePaths(folders);
     return paths.size() > 1 ? paths.at(1) : QString();
+}
+
+bool isAccessFile(const QString& path)
+{
+    // A page type and version word, then the engine's name: "Standard Jet DB" (Access 97-2003) or
+    // "Standard ACE DB" (Access 2007 and later).
+    static const char jet[] = "\x00\x01\x00\x00Standard Jet DB";
+    static const char ace[] = "\x00\x01\x00\x00Standard ACE DB";
+    constexpr int length = int(sizeof(jet)) - 1;
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(length);
+    return head.size() == length
+        && (std::memcmp(head.constData(), jet, length) == 0 || std::memcmp(head.constData(), ace, length) == 0);
+}
+
+QStringList accessJournals(const Folders& folders)
+{
+    QStringList found;
+    for (const QString& path : candidatePaths(folders)) {
+        if (isAccessFile(path))
+            found.append(path);
+    }
+    return found;
+}
+
+QString movedJournalPath(const Folders& folders, const QString& accessPath)
+{
+    const QStringList paths = candidatePaths(folders);
+    if (paths.size() > 1 && accessPath == paths.first()) {
+        const QString own = paths.at(1);
+        const QFileInfo info(own);
+        if (info.absoluteDir().exists() && !info.exists() && !info.isSymLink())
+            return own;
+    }
+    return QFileInfo(accessPath).absoluteDir().filePath(QStringLiteral("actsDB-new.mdb"));
+}
+
+QString moveHint(const Folders& folders, const QString& accessPath)
+{
+    return QStringLiteral("Найден журнал прежней версии программы: '%1'. Перенесите его командой: "
+                          "zelkavo-admin db copy '%1' '%2'")
+        .arg(QDir::toNativeSeparators(accessPath), QDir::toNativeSeparators(movedJournalPath(folders, accessPath)));
 }
 
 namespace {

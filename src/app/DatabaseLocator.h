@@ -30,6 +30,19 @@ bool nothingFound(const Folders& folders);
 // the system cannot name that folder.
 QString newJournalPath(const Folders& folders);
 
+// True when the file starts with the signature of a Microsoft Access database (Jet or ACE): the journal of
+// the previous program. The program never opens such a file; zelkavo-admin moves its contents over.
+bool isAccessFile(const QString& path);
+// The database files of the candidates that are Access files, in the order tried.
+QStringList accessJournals(const Folders& folders);
+// Where the journal moved from the Access file at accessPath should go: the user's own journal file when
+// the Access file lies in the program folder and the user's data folder is there without a journal (the
+// program then finds the moved journal by itself), otherwise actsDB-new.mdb beside the Access file, to be
+// put in its place.
+QString movedJournalPath(const Folders& folders, const QString& accessPath);
+// The line that tells the user how to move the Access journal over, in Russian.
+QString moveHint(const Folders& folders, const QString& accessPath);
+
 // Opens path on db: a connection file connects to its server, anything else is opened as a database
 // file. Any failure gives false and shows nothing; for a connection file, reason (when given) receives why,
 // in Russian for the user. A server journal is taken only when its role has the workstation's rights on

@@ -368,8 +368,11 @@ public:
 
     void moveIdentityPastRows(Database& db, const QString& table) override
     {
-        // The next ID the server hands out follows the highest one already there.
-        db.run(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, 'id'), COALESCE(MAX(ID), 0) + 1, false) FROM %1")
+        // The next ID the server hands out follows the highest one already there. The sequence is set to
+        // that ID as used rather than to the one after it, so a table whose highest ID is the largest
+        // 32-bit number is still taken (only a new row there is refused).
+        db.run(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, 'id'), GREATEST(COALESCE(MAX(ID), 0), 1), "
+                              "COALESCE(MAX(ID), 0) >= 1) FROM %1")
                    .arg(table),
                { table.toLower() });
     }

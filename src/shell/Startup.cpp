@@ -52,9 +52,21 @@ bool Startup::run()
         QString text = QStringLiteral("Ошибка открытия файла базы данных '") + m_lastPath + QStringLiteral("'!");
         if (!reason.isEmpty())
             text += QLatin1Char('\n') + reason;
+        // The journal of the previous program is never opened here, but the user is told how to bring it over.
+        const QStringList access = DatabaseLocator::accessJournals(m_ctx.folders);
+        if (!access.isEmpty())
+            text += QLatin1Char('\n') + DatabaseLocator::moveHint(m_ctx.folders, access.first());
         m_ctx.boxes->show({ nullptr, MessageBoxes::Icon::Error, QStringLiteral("Ошибка!"), text, MessageBoxes::Ok,
                             MessageBoxes::Ok, false });
         return false;
+    }
+    // Another journal opened: an Access file passed over on the way is named once for whoever looks at the
+    // program's error output.
+    for (const QString& path : DatabaseLocator::candidatePaths(m_ctx.folders)) {
+        if (path == m_lastPath || DatabaseLocator::connectionFileBeside(path) == m_lastPath)
+            break;
+        if (DatabaseLocator::isAccessFile(path))
+            qWarning("%s", qPrintable(DatabaseLocator::moveHint(m_ctx.folders, path)));
     }
     try {
         Schema::UpgradeSetupTable(*m_ctx.db);

@@ -8,6 +8,8 @@
 #include "TestEnvironment.h"
 #include "app/CommandGuard.h"
 #include "app/DatabaseLocator.h"
+#include "app/JournalColumns.h"
+#include "app/JournalModel.h"
 #include "app/Mainunit.h"
 #include "db/Database.h"
 #include "db/DbError.h"
@@ -25,8 +27,10 @@
 #include "shell/Startup.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -148,6 +152,12 @@ private slots:
     void serverThatDoesNotConnectEndsStartUp_data();
     void serverThatDoesNotConnectEndsStartUp();
     void workstationRoleGivenItsRightsWorksTheJournal();
+    void accessFilesToldByTheirHeader_data();
+    void accessFilesToldByTheirHeader();
+    void accessJournalAloneGetsTheMoveCommand_data();
+    void accessJournalAloneGetsTheMoveCommand();
+    void accessJournalPassedOverIsNamedOnce();
+    void movedAccessJournalOpensWithItsActs();
 
 private:
     QString programDb() const { return m_folders.programFolder + QStringLiteral("/actsDB.mdb"); }
@@ -155,6 +165,7 @@ private:
     QString machineDb() const { return m_folders.machineDataFolder + QStringLiteral("/Zelkavo/actsDB.mdb"); }
     void markDatabase(const QString& path, const QString& name);
     void writeConnectionFile(const QString& folder, const QByteArray& content);
+    void writeAccessFile(const QString& path, const QByteArray& engine = QByteArrayLiteral("Jet"));
     QString programConnectionFile() const { return m_folders.programFolder + QStringLiteral("/actsDB.pg"); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -214,6 +225,18 @@ void TestStartup::writeConnectionFile(const QString& folder, const QByteArray& c
     QFile f(folder + QStringLiteral("/actsDB.pg"));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(content);
+}
+
+// The first page of an Access file, as far as the program looks at it: the signature and the version byte.
+void TestStartup::writeAccessFile(const QString& path, const QByteArray& engine)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QByteArray page(4096, '\0');
+    const QByteArray head = QByteArray("\x00\x01\x00\x00Standard ", 13) + engine + QByteArray(" DB\0", 4);
+    page.replace(0, head.size(), head);
+    page[0x14] = engine == "Jet" ? 1 : 2;
+    f.write(page);
 }
 
 void TestStartup::candidatesInOrder()
@@ -779,6 +802,181 @@ void TestStartup::workstationRoleGivenItsRightsWorksTheJournal()
     QSqlQuery still = owner.run(QStringLiteral("SELECT count(*) FROM Acts WHERE ID=?"), { actId });
     QVERIFY(still.next());
     QCOMPARE(still.value(0).toInt(), 1);
+}
+
+void TestStartup::accessFilesToldByTheirHeader_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("access");
+    const QByteArray jet("\x00\x01\x00\x00Standard Jet DB\0\x01\0\0\0", 24);
+    const QByteArray ace("\x00\x01\x00\x00Standard ACE DB\0\x02\0\0\0", 24);
+    QTest::newRow("Jet 4") << jet + QByteArray(4072, '\0') << true;
+    QTest::newRow("Access 2007") << ace + QByteArray(4072, '\0') << true;
+    QTest::newRow("signature alone") << jet.left(19) << true;
+    QTest::newRow("cut inside the signature") << jet.left(12) << false;
+    QTest::newRow("SQLite") << QByteArray("SQLite format 3\0", 16) + QByteArray(4096, '\0') << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("other engine's name") << QByteArray("\x00\x01\x00\x00Standard XYZ DB\0", 20) << false;
+}
+
+void TestStartup::accessFilesToldByTheirHeader()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, access);
+    QFile f(programDb());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    QCOMPARE(DatabaseLocator::isAccessFile(programDb()), access);
+    QCOMPARE(DatabaseLocator::accessJournals(m_folders).size(), access ? 1 : 0);
+    QVERIFY(!DatabaseLocator::isAccessFile(m_dir->filePath(QStringLiteral("missing.mdb"))));
+    QVERIFY(!DatabaseLocator::isAccessFile(m_folders.programFolder));
+}
+
+void TestStartup::accessJournalAloneGetsTheMoveCommand_data()
+{
+    QTest::addColumn<QString>("where"); // program, user or machine
+    QTest::addColumn<bool>("userFolder"); // whether the user's Zelkavo folder is there
+    QTest::addColumn<QByteArray>("engine");
+    QTest::addColumn<QString>("target"); // user: the user's journal; beside: actsDB-new.mdb beside the old file
+    QTest::newRow("program folder") << QStringLiteral("program") << true << QByteArray("Jet") << QStringLiteral("user");
+    QTest::newRow("program folder, no user folder")
+        << QStringLiteral("program") << false << QByteArray("Jet") << QStringLiteral("beside");
+    QTest::newRow("user folder") << QStringLiteral("user") << true << QByteArray("Jet") << QStringLiteral("beside");
+    QTest::newRow("machine folder") << QStringLiteral("machine") << true << QByteArray("Jet")
+                                    << QStringLiteral("beside");
+    QTest::newRow("Access 2007 file") << QStringLiteral("machine") << true << QByteArray("ACE")
+                                      << QStringLiteral("beside");
+}
+
+// An Access journal where the program looks and nothing else: it is not opened, no new journal is offered
+// (something was found), and the failure message tells the command that moves it over.
+void TestStartup::accessJournalAloneGetsTheMoveCommand()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, userFolder);
+    QFETCH(QByteArray, engine);
+    QFETCH(QString, target);
+    if (!userFolder)
+        QVERIFY(QDir(m_folders.userDataFolder).removeRecursively());
+    const QString access = where == QLatin1String("program") ? programDb()
+        : where == QLatin1String("user")                     ? userDb()
+                                                             : machineDb();
+    writeAccessFile(access, engine);
+    const QString shownAccess = QDir::toNativeSeparators(QDir::cleanPath(access));
+    const QString shownTarget = QDir::toNativeSeparators(QDir::cleanPath(
+        target == QLatin1String("user") ? userDb()
+                                        : QFileInfo(access).absolutePath() + QStringLiteral("/actsDB-new.mdb")));
+    m_boxes.expect(MessageBoxes::Ok);
+    Startup startup(m_ctx);
+    QVERIFY(!startup.run());
+    QCOMPARE(m_boxes.asked().size(), 1);
+    const MessageBoxes::Request& r = m_boxes.asked().first();
+    QCOMPARE(r.icon, MessageBoxes::Icon::Error);
+    QCOMPARE(r.caption, QStringLiteral("Ошибка!"));
+    QCOMPARE(r.text,
+             QStringLiteral("Ошибка открытия файла базы данных '") + QDir::toNativeSeparators(machineDb())
+                 + QStringLiteral("'!\nНайден журнал прежней версии программы: '") + shownAccess
+                 + QStringLiteral("'. Перенесите его командой: zelkavo-admin db copy '") + shownAccess
+                 + QStringLiteral("' '") + shownTarget + QStringLiteral("'"));
+    QVERIFY(!startup.mainForm());
+    // The old file is left as it was and nothing new is made.
+    QCOMPARE(QFileInfo(access).size(), qint64(4096));
+    QVERIFY(!QFileInfo::exists(shownTarget));
+}
+
+namespace {
+QStringList g_warnings;
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        g_warnings.append(text);
+}
+} // namespace
+
+// Another journal opens after the Access file: the program starts on it and names the Access file once in
+// its error output; an Access file after the journal that opened was never looked at and is not named.
+void TestStartup::accessJournalPassedOverIsNamedOnce()
+{
+    writeAccessFile(programDb());
+    markDatabase(userDb(), QStringLiteral("user"));
+    writeAccessFile(machineDb());
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    bool ran = false;
+    {
+        Startup startup(m_ctx);
+        ran = startup.run();
+        qInstallMessageHandler(previous);
+        QVERIFY(ran);
+        QVERIFY(startup.mainForm());
+    }
+    QVERIFY(m_boxes.asked().isEmpty());
+    const QString shownAccess = QDir::toNativeSeparators(QDir::cleanPath(programDb()));
+    const QStringList named = g_warnings.filter(QStringLiteral("Найден журнал прежней версии программы"));
+    QCOMPARE(named.size(), 1);
+    QVERIFY2(named.first().contains(QStringLiteral("zelkavo-admin db copy '") + shownAccess + QStringLiteral("' '")),
+             qPrintable(named.first()));
+    QVERIFY(g_warnings.filter(QStringLiteral("machine")).isEmpty());
+}
+
+// The previous program's journal moved over by zelkavo-admin opens in the program: its acts are in the
+// journal with the colours of their states, and the next new act takes the old settings' next number.
+void TestStartup::movedAccessJournalOpensWithItsActs()
+{
+    const QString access = m_dir->filePath(QStringLiteral("old/actsDB.mdb"));
+    QVERIFY(QDir().mkpath(QFileInfo(access).absolutePath()));
+    const ProgramRun written
+        = runProgram(QStringLiteral("python3"),
+                     { qEnvironmentVariable("ZELKAVO_JET_WRITER"), access, QStringLiteral("--awkward"),
+                       QStringLiteral("--password"), QStringLiteral("--acts"), QStringLiteral("60") });
+    QVERIFY2(written.exitCode == 0, qPrintable(written.err));
+    const ProgramRun moved
+        = runProgram(qEnvironmentVariable("ZELKAVO_BINARY_DIR") + QStringLiteral("/tools/zelkavo-admin"),
+                     { QStringLiteral("db"), QStringLiteral("copy"), access, userDb() });
+    QVERIFY2(moved.exitCode == 0, qPrintable(moved.err));
+    QMap<int, int> statesInFile;
+    int actsInFile = 0;
+    {
+        Database db(QStringLiteral("moved"));
+        QVERIFY(db.open(userDb()));
+        QSqlQuery q = db.run(QStringLiteral("SELECT ResultVal, count(*) FROM Acts GROUP BY ResultVal"));
+        while (q.next()) {
+            statesInFile.insert(q.value(0).toInt(), q.value(1).toInt());
+            actsInFile += q.value(1).toInt();
+        }
+        // The old acts date from 2005 on: the whole journal is shown rather than the last twelve months.
+        db.exec(QStringLiteral("UPDATE Setup SET ViewingPeriod=0"));
+    }
+    QCOMPARE(actsInFile, 64);
+    QCOMPARE(statesInFile.size(), 4);
+
+    Startup startup(m_ctx);
+    QVERIFY(startup.run());
+    QVERIFY(m_boxes.asked().isEmpty());
+    TMainForm& journal = *startup.mainForm();
+    journal.OpenJournal(true);
+    JournalModel& model = journal.journalModel();
+    QCOMPARE(model.rowCount(), actsInFile);
+    const QMap<int, QPair<QColor, QColor>> looks{ { -1, { QColor(), QColor(255, 253, 150) } },
+                                                  { 0, { QColor(0, 128, 0), QColor() } },
+                                                  { 1, { QColor(255, 0, 0), QColor() } },
+                                                  { 2, { QColor(0, 0, 255), QColor() } } };
+    QMap<int, int> statesShown;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex cell = model.index(row, JournalModel::modelColumn(Journal::ResultValColumn));
+        const QColor foreground = cell.data(Qt::ForegroundRole).value<QColor>();
+        const QColor background = cell.data(Qt::BackgroundRole).value<QColor>();
+        int state = -2;
+        for (auto look = looks.cbegin(); look != looks.cend(); ++look) {
+            if (look->first == foreground && look->second == background)
+                state = look.key();
+        }
+        QVERIFY2(state != -2, qPrintable(QStringLiteral("row %1 has neither look of a state").arg(row)));
+        statesShown[state] += 1;
+    }
+    QCOMPARE(statesShown, statesInFile);
+    QCOMPARE(ActNumbering::TakeNextNumber(*m_db), 1025);
 }
 
 QTEST_MAIN(TestStartup)
