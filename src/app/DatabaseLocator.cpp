@@ -94,9 +94,15 @@ QString movedJournalPath(const Folders& folders, const QString& accessPath)
 
 QString moveHint(const Folders& folders, const QString& accessPath)
 {
+    // The command is meant to be pasted into a shell: a quote inside a path is closed, escaped and reopened,
+    // so the path stays one argument whatever it holds.
+    const auto quoted = [](const QString& path) {
+        QString text = QDir::toNativeSeparators(path);
+        return QLatin1Char('\'') + text.replace(QLatin1String("'"), QLatin1String("'\\''")) + QLatin1Char('\'');
+    };
     return QStringLiteral("Найден журнал прежней версии программы: '%1'. Перенесите его командой: "
-                          "zelkavo-admin db copy '%1' '%2'")
-        .arg(QDir::toNativeSeparators(accessPath), QDir::toNativeSeparators(movedJournalPath(folders, accessPath)));
+                          "zelkavo-admin db copy %2 %3")
+        .arg(QDir::toNativeSeparators(accessPath), quoted(accessPath), quoted(movedJournalPath(folders, accessPath)));
 }
 
 namespace {

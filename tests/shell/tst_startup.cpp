@@ -157,6 +157,7 @@ private slots:
     void accessJournalAloneGetsTheMoveCommand_data();
     void accessJournalAloneGetsTheMoveCommand();
     void accessJournalPassedOverIsNamedOnce();
+    void moveCommandKeepsAPathWithAQuoteWhole();
     void movedAccessJournalOpensWithItsActs();
 
 private:
@@ -883,6 +884,24 @@ void TestStartup::accessJournalAloneGetsTheMoveCommand()
     // The old file is left as it was and nothing new is made.
     QCOMPARE(QFileInfo(access).size(), qint64(4096));
     QVERIFY(!QFileInfo::exists(shownTarget));
+}
+
+// The command in the message is pasted into a shell as it stands: a folder whose name holds a quote still
+// gives the two paths as two whole arguments.
+void TestStartup::moveCommandKeepsAPathWithAQuoteWhole()
+{
+    Folders folders = m_folders;
+    folders.userDataFolder = m_dir->filePath(QStringLiteral("O'Brien's data"));
+    const QString access = folders.userDataFolder + QStringLiteral("/Zelkavo/actsDB.mdb");
+    const QString hint = DatabaseLocator::moveHint(folders, access);
+    const QString marker = QStringLiteral("Перенесите его командой: zelkavo-admin db copy ");
+    QVERIFY2(hint.contains(marker), qPrintable(hint));
+    const QString arguments = hint.mid(hint.indexOf(marker) + marker.size());
+    const ProgramRun shell = runProgram(QStringLiteral("bash"),
+                                        { QStringLiteral("-c"), QStringLiteral("printf '%s\\n' ") + arguments });
+    QCOMPARE(shell.exitCode, 0);
+    QCOMPARE(shell.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             QStringList({ access, DatabaseLocator::movedJournalPath(folders, access) }));
 }
 
 namespace {
