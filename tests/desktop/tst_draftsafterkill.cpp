@@ -4,6 +4,7 @@
 // brings the act back with every text and the first test, and the act saved then is in Acts once, under the
 // number it had before the kill.
 #include "ProgramRun.h"
+#include "XdoTool.h"
 #include "db/Database.h"
 #include "db/Query.h"
 #include "device/BreathPrintout.h"
@@ -18,72 +19,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace XdoTool;
+
 namespace {
-
-constexpr int Wait = 30000; // how long the program may take to show a window or write a file, at most
-
-QString xdotoolOutput(const QStringList& arguments, bool* ok = nullptr)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    const bool done = tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit;
-    if (ok)
-        *ok = done && tool.exitCode() == 0;
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
-
-bool xdotool(const QStringList& arguments)
-{
-    bool ok = false;
-    xdotoolOutput(arguments, &ok);
-    return ok;
-}
-
-// The visible window whose title matches pattern (a regular expression); 0 when there is none.
-qulonglong windowNamed(const QString& pattern)
-{
-    bool ok = false;
-    const QString out = xdotoolOutput(
-        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern }, &ok);
-    return ok ? out.split(QLatin1Char('\n')).constLast().toULongLong() : 0;
-}
-
-bool waitForWindow(const QString& pattern)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < Wait) {
-        if (windowNamed(pattern))
-            return true;
-        QTest::qWait(100);
-    }
-    return false;
-}
-
-bool waitForNoWindow(const QString& pattern)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < Wait) {
-        if (!windowNamed(pattern))
-            return true;
-        QTest::qWait(100);
-    }
-    return false;
-}
-
-// Sends key to one window; false when there is no window. A window that closes on the key's press is gone
-// before its release, which then fails (so xdotool's exit code says nothing) and leaves the key held in the
-// X server, repeating into whatever gets the focus next (the next start's About window and question): the
-// key is released once more to the whole display. Callers check what the key did.
-bool pressOn(qulonglong window, const QString& key)
-{
-    if (!window)
-        return false;
-    xdotool({ QStringLiteral("key"), QStringLiteral("--window"), QString::number(window), key });
-    xdotool({ QStringLiteral("keyup"), key });
-    return true;
-}
 
 // Waits until the window matching pattern is up with no About window over it (the About window comes up at
 // the start unless the machine's settings turned it off; Esc closes it).
@@ -107,20 +45,20 @@ bool settle(const QString& pattern)
 // Gives the keyboard to the window matching pattern, as a click on its title would.
 bool activate(const QString& pattern)
 {
-    const bool done = xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                pattern, QStringLiteral("windowactivate"), QStringLiteral("--sync") });
+    const bool done = run({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                            pattern, QStringLiteral("windowactivate"), QStringLiteral("--sync") });
     QTest::qWait(300);
     return done;
 }
 
 bool keys(const QString& keys)
 {
-    return xdotool({ QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"), keys });
+    return run({ QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"), keys });
 }
 
 bool typeText(const QString& text)
 {
-    return xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text });
+    return run({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text });
 }
 
 // Latin texts: what is typed is what the X server sends, whatever keyboard layout it has.
@@ -273,8 +211,8 @@ void TestDraftsAfterKill::actSurvivesKill()
     start();
     const QString journalTitle = QStringLiteral("^Медицинское освидетельствование");
     QVERIFY(settle(journalTitle));
-    QVERIFY(xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), journalTitle,
-                      QStringLiteral("windowactivate"), QStringLiteral("--sync") }));
+    QVERIFY(run({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), journalTitle,
+                  QStringLiteral("windowactivate"), QStringLiteral("--sync") }));
     QVERIFY(keys(QStringLiteral("Insert")));
     QVERIFY(waitForWindow(QStringLiteral("^Новый акт$")));
     QTest::qWait(500);
@@ -321,8 +259,8 @@ void TestDraftsAfterKill::actSurvivesKill()
     QVERIFY(pressOn(windowNamed(QStringLiteral("^Несохранённые акты$")), QStringLiteral("Return")));
     QVERIFY(waitForWindow(actTitle));
     QVERIFY(waitForNoWindow(QStringLiteral("^Несохранённые акты$")));
-    QVERIFY(xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), actTitle,
-                      QStringLiteral("windowactivate"), QStringLiteral("--sync") }));
+    QVERIFY(run({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), actTitle,
+                  QStringLiteral("windowactivate"), QStringLiteral("--sync") }));
     QTest::qWait(500);
 
     // The second test from the button before the name (the first one is done), taken early with the

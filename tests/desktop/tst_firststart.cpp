@@ -2,6 +2,7 @@
 // desktop menu meets it: the real program with an empty home (and no machine-wide folder) asks whether to
 // make a new empty journal. Return takes the default answer, yes: the journal is made in the user's data
 // folder and the journal window opens on it. Esc says no: the start-up failure message, and nothing made.
+#include "XdoTool.h"
 #include "db/Database.h"
 
 #include <QDir>
@@ -12,62 +13,23 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace XdoTool;
+
 namespace {
 
-constexpr int Wait = 30000; // how long the program may take to show a window or write a file, at most
-
 const QString Title = QStringLiteral("^Медицинское освидетельствование на состояние опьянения$");
-
-QString xdotoolOutput(const QStringList& arguments, bool* ok = nullptr)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    const bool done = tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit;
-    if (ok)
-        *ok = done && tool.exitCode() == 0;
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
-
-// The visible window whose title matches pattern (a regular expression); 0 when there is none.
-qulonglong windowNamed(const QString& pattern)
-{
-    bool ok = false;
-    const QString out = xdotoolOutput(
-        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern }, &ok);
-    return ok ? out.split(QLatin1Char('\n')).constLast().toULongLong() : 0;
-}
-
-qulonglong waitForWindow(const QString& pattern)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < Wait) {
-        if (const qulonglong window = windowNamed(pattern))
-            return window;
-        QTest::qWait(100);
-    }
-    return 0;
-}
 
 // A window's width on the screen; 0 when it is gone.
 int widthOf(qulonglong window)
 {
     bool ok = false;
-    const QString out = xdotoolOutput(
-        { QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(window) }, &ok);
+    const QString out
+        = output({ QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(window) }, &ok);
     for (const QString& line : out.split(QLatin1Char('\n'))) {
         if (line.startsWith(QLatin1String("WIDTH=")))
             return line.mid(6).toInt();
     }
     return 0;
-}
-
-// Sends key to one window. A window that closes on the key's press is gone before its release, which
-// leaves the key held in the X server: it is released once more to the whole display.
-void pressOn(qulonglong window, const QString& key)
-{
-    xdotoolOutput({ QStringLiteral("key"), QStringLiteral("--window"), QString::number(window), key });
-    xdotoolOutput({ QStringLiteral("keyup"), key });
 }
 
 } // namespace
