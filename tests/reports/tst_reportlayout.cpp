@@ -124,6 +124,7 @@ private slots:
     void failingExpressionMarksOnlyItsMemo();
     void deepExpressionsPrintTheirMarker();
     void variablesNamingTheSameOneEvaluateItOnce();
+    void overlongWordWrapsInLinearWork_data();
     void overlongWordWrapsInLinearWork();
     void pageHeaderAndFooterOptions();
     void titleRunningOntoSecondSheetGetsOneHeader();
@@ -751,32 +752,47 @@ void TestReportLayout::variablesNamingTheSameOneEvaluateItOnce()
     QVERIFY2(evaluations <= 2 * 4, qPrintable(QString::number(evaluations)));
 }
 
-// A text pasted without blanks, many lines long, is cut into lines from the widths of its letters, each
-// measured once: the work grows with its length, and every line is as full as the memo allows.
+void TestReportLayout::overlongWordWrapsInLinearWork_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("minLines");
+    const QString word = QStringLiteral("Освидетельствование");
+    QTest::newRow("380 000 letters without a blank") << word.repeated(20000) << 300 << 1000;
+    QTest::newRow("a long paragraph of words wider than the line")
+        << (word + QLatin1Char(' ')).repeated(2000).trimmed() << 50 << 4000;
+}
+
+// A text pasted without blanks, many lines long, and a long paragraph of words too wide for a narrow memo are
+// cut into lines from the widths of their letters, each letter measured once: the work grows with the text's
+// length. Every line fits the memo and the lines give the whole text back.
 void TestReportLayout::overlongWordWrapsInLinearWork()
 {
-    const QString word = QStringLiteral("Освидетельствование").repeated(20000); // 380 000 letters
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(int, minLines);
     ReportObject memo;
     memo.kind = ObjectKind::Memo;
     memo.wordWrap = true;
     LayoutInternal::FontCache fonts;
-    const qreal width = 300;
-    const LayoutInternal::TextBlock block = LayoutInternal::layoutText(word, {}, memo, width, fonts);
+    const LayoutInternal::TextBlock block = LayoutInternal::layoutText(text, {}, memo, width, fonts);
     QCOMPARE(fonts.work().laidOut, qint64(0));
     QVERIFY2(fonts.work().measured <= 64, qPrintable(QString::number(fonts.work().measured)));
     QString joined;
-    const qreal widest = fonts.get(memo.font).metrics.maxWidth();
     for (const LayoutInternal::TextLine& line : block.lines) {
         QCOMPARE(line.spans.size(), size_t(1));
         joined += line.spans.front().text;
+        if (!line.brokeInWord && &line != &block.lines.back())
+            joined += QLatin1Char(' ');
         QVERIFY(line.width <= width);
-        if (&line != &block.lines.back()) {
-            QVERIFY(line.width > width - widest);
-            QVERIFY(line.brokeInWord);
-        }
     }
-    QCOMPARE(joined, word);
-    QVERIFY(block.lines.size() > 1000);
+    QCOMPARE(joined, text);
+    QVERIFY2(int(block.lines.size()) >= minLines, qPrintable(QString::number(block.lines.size())));
+    // Each piece but a word's last fills its line as far as another letter would not fit.
+    const qreal widest = fonts.get(memo.font).metrics.maxWidth();
+    for (size_t i = 0; i + 1 < block.lines.size(); ++i)
+        if (block.lines[i].brokeInWord)
+            QVERIFY(block.lines[i].width > width - widest);
 }
 
 void TestReportLayout::pageHeaderAndFooterOptions()

@@ -196,10 +196,12 @@ bool breaksSimply(QStringView text)
 }
 
 // A word longer than this many characters is measured letter by letter and, when wider than the line, cut
-// into lines here: the full text layout would take time growing with the square of its length to cut it
-// (a page-long code or a text pasted without blanks). Shorter words too wide for the line go to the full
-// layout, which cuts them as it cuts any text.
+// into lines here, as is any word too wide for its line in a paragraph longer than LongParagraph: the full
+// text layout takes time growing with the square of the text's length to cut such words (a page-long code,
+// a text pasted without blanks). In shorter paragraphs words too wide for the line go to the full layout,
+// which cuts them as it cuts any text.
 constexpr int LongWord = 256;
+constexpr int LongParagraph = 4096;
 
 // A paragraph of one style that breaks simply, wrapped from the widths of its words: a list repeats the same
 // words (streets, names, grounds) on thousands of rows, and the font cache measures each once for the whole
@@ -241,36 +243,40 @@ bool wrapSimply(const QString& paragraph, const FontCache::Entry& f, const FontS
             if (breaksAfter(c) && j - 1 > i && j < n && paragraph[j].isLetter())
                 break;
         }
-        if (j - i > LongWord) {
-            // Cut into pieces each as wide as a line can hold; the first may follow the line's earlier words
-            // or leading blanks when it is narrow enough.
-            qreal room = fits - (words.empty() ? blanks * blank : 0);
-            qreal all = 0;
+        // A word too wide for its line is cut here from its letters' widths when it is long, or when its
+        // paragraph is: the full layout is left only texts it cuts in little time.
+        const bool longWord = j - i > LongWord;
+        qreal wordWidth = 0;
+        if (longWord) {
             for (int k = i; k < j; ++k)
-                all += letter(paragraph[k]);
-            if (all > room) {
-                room = words.empty() ? room : fits;
-                int from = i;
-                qreal used = 0;
-                for (int k = i; k < j; ++k) {
-                    const qreal w = letter(paragraph[k]);
-                    if (k > from && used + w > room) {
-                        words.push_back({ from, k, from == i ? blanks : 0, used, true });
-                        from = k;
-                        used = 0;
-                        room = fits;
-                    }
-                    used += w;
+                wordWidth += letter(paragraph[k]);
+        } else {
+            wordWidth = f.advance(paragraph.mid(i, j - i));
+        }
+        const qreal room = fits - (words.empty() ? blanks * blank : 0);
+        if (wordWidth > room && (longWord || n > LongParagraph)) {
+            // Pieces each as wide as a line can hold; the first after the paragraph's leading blanks.
+            qreal pieceRoom = words.empty() ? room : fits;
+            int from = i;
+            qreal used = 0;
+            for (int k = i; k < j; ++k) {
+                const qreal w = letter(paragraph[k]);
+                if (k > from && used + w > pieceRoom) {
+                    words.push_back({ from, k, from == i ? blanks : 0, used, true });
+                    from = k;
+                    used = 0;
+                    pieceRoom = fits;
                 }
-                words.push_back({ from, j, from == i ? blanks : 0, used, true });
-            } else {
-                words.push_back({ i, j, blanks, all });
+                used += w;
             }
+            words.push_back({ from, j, from == i ? blanks : 0, used, true });
             blanks = 0;
             i = j;
             continue;
         }
-        words.push_back({ i, j, blanks, f.advance(paragraph.mid(i, j - i)) });
+        if (longWord) // it fits: measured whole, as the full layout would
+            wordWidth = f.advance(paragraph.mid(i, j - i));
+        words.push_back({ i, j, blanks, wordWidth });
         blanks = 0;
         i = j;
     }
