@@ -114,7 +114,16 @@ public:
     {
         if (e.root())
             walk(*e.root(), user);
+        if (e.isTooDeep()) {
+            constexpr int Shown = 40;
+            const QString text = e.text().simplified();
+            m_tooDeep << QStringLiteral("%1: [%2] nests deeper than %3 levels and prints an error")
+                             .arg(user, text.size() > Shown ? text.left(Shown) + QChar(0x2026) : text)
+                             .arg(Reports::MaxExpressionDepth);
+        }
     }
+    // Expressions refused because they nest too deeply, each with the object or variable that holds it.
+    const QStringList& tooDeep() const { return m_tooDeep; }
     void text(const QString& text, const QString& open, const QString& close, const QString& user)
     {
         for (const Reports::TextPart& part : Reports::splitText(text, open, close))
@@ -181,6 +190,7 @@ private:
 
     QMap<QString, QSet<QString>> m_dataSets;
     QMap<QPair<QString, QString>, QSet<QString>> m_fields;
+    QStringList m_tooDeep;
 };
 
 void referencesOf(const std::vector<Reports::ReportObject>& objects, DataReferences& refs)
@@ -466,6 +476,11 @@ void check(const QString& path, QTextStream& out)
     if (!unusable.isEmpty()) {
         out << "Not drawn:\n";
         for (const QString& line : unusable)
+            out << "  " << line << '\n';
+    }
+    if (!refs.tooDeep().isEmpty()) {
+        out << "Expressions too deep:\n";
+        for (const QString& line : refs.tooDeep())
             out << "  " << line << '\n';
     }
 

@@ -73,6 +73,8 @@ private slots:
     void initTestCase();
     void memoTexts_data();
     void memoTexts();
+    void nestingLimit_data();
+    void nestingLimit();
     void displayFormats_data();
     void displayFormats();
     void quoteReportValue_data();
@@ -105,7 +107,8 @@ void TestReportExpression::initTestCase()
             { QStringLiteral("setuplicense"), QuoteReportValue(QStringLiteral("ЛО-62-01-002345\nот 01.02.2020")) },
             { QStringLiteral("windowslicense"), QuoteReportValue(QStringLiteral("ЛО-62\r\nот 2020 [1]")) },
             { QStringLiteral("licenseexpression"), QStringLiteral("'ЛО-1'\n+ ' от 2020'") },
-            { QStringLiteral("brokenvalue"), QStringLiteral("'ЛО-1' +") } };
+            { QStringLiteral("brokenvalue"), QStringLiteral("'ЛО-1' +") },
+            { QStringLiteral("itself"), QStringLiteral("<Itself> + 1") } };
 }
 
 void TestReportExpression::memoTexts_data()
@@ -203,6 +206,51 @@ void TestReportExpression::memoTexts()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(render(text, m_ctx), expected);
+}
+
+void TestReportExpression::nestingLimit_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("expected");
+    const int limit = MaxExpressionDepth;
+    auto sum = [](int terms) {
+        QStringList ones;
+        for (int i = 0; i < terms; ++i)
+            ones << QStringLiteral("1");
+        return ones.join(QLatin1Char('+'));
+    };
+    auto bracketed = [](int levels) {
+        return QString(levels, QLatin1Char('(')) + QStringLiteral("7") + QString(levels, QLatin1Char(')'));
+    };
+    const QString tooDeep = QStringLiteral("expression nested deeper than %1 levels").arg(limit);
+    // A refused expression is named by its first 60 characters.
+    auto refused = [&](const QString& e) {
+        return errorMarker(tooDeep + QStringLiteral(" in [%1]").arg(e.left(60) + QChar(0x2026)));
+    };
+    QTest::newRow("sum at the limit") << sum(limit) << QString::number(limit);
+    QTest::newRow("sum past the limit") << sum(limit + 1) << refused(sum(limit + 1));
+    QTest::newRow("sum of 20000 terms") << sum(20000) << refused(sum(20000));
+    QTest::newRow("brackets at the limit") << bracketed(limit - 1) << QStringLiteral("7");
+    QTest::newRow("brackets past the limit") << bracketed(limit) << refused(bracketed(limit));
+    QTest::newRow("20000 brackets") << bracketed(20000) << refused(bracketed(20000));
+    QTest::newRow("signs at the limit") << QString(limit - 1, QLatin1Char('-')) + QStringLiteral("7")
+                                        << QStringLiteral("-7");
+    QTest::newRow("signs past the limit") << QString(limit, QLatin1Char('-')) + QStringLiteral("7")
+                                          << refused(QString(limit, QLatin1Char('-')) + QStringLiteral("7"));
+    QTest::newRow("calls past the limit")
+        << QStringLiteral("Trim(").repeated(limit) + QStringLiteral("'a'") + QString(limit, QLatin1Char(')'))
+        << refused(QStringLiteral("Trim(").repeated(limit) + QStringLiteral("'a'") + QString(limit, QLatin1Char(')')));
+    // A variable that names itself goes deeper at each step while it is evaluated.
+    QTest::newRow("variable naming itself") << QStringLiteral("<Itself>") << errorMarker(tooDeep);
+}
+
+// However deep an expression nests, the memo prints its value or an error marker, and the program goes on.
+void TestReportExpression::nestingLimit()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, expected);
+    QCOMPARE(render(QStringLiteral("[") + expression + QStringLiteral("]"), m_ctx), expected);
+    QCOMPARE(Expression::parse(expression).isTooDeep(), expected.contains(QLatin1String(" in [")));
 }
 
 void TestReportExpression::displayFormats_data()

@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 #include "db/Database.h"
 #include "db/ResultSet.h"
+#include "layout/TextLayout.h"
 #include "platform/Clock.h"
 #include "printing/ResultSetDataSource.h"
 #include "reports/Report.h"
@@ -121,6 +122,10 @@ private slots:
     void splittingBandBeginsWhereItFits_data();
     void splittingBandBeginsWhereItFits();
     void failingExpressionMarksOnlyItsMemo();
+    void deepExpressionsPrintTheirMarker();
+    void variablesNamingTheSameOneEvaluateItOnce();
+    void overlongWordWrapsInLinearWork_data();
+    void overlongWordWrapsInLinearWork();
     void pageHeaderAndFooterOptions();
     void titleRunningOntoSecondSheetGetsOneHeader();
     void sheetTooSmallForAnythingStillEnds();
@@ -659,6 +664,135 @@ void TestReportLayout::failingExpressionMarksOnlyItsMemo()
     COMPARE_NEAR(up->origin.x(), 20 * Mm + 620);
     COMPARE_NEAR(up->origin.y(), 10 * Mm + 60);
     COMPARE_NEAR(up->rect.width(), 60.0 - 4);
+}
+
+// A memo far deeper than any template needs, even inside a total, prints its marker; one at the limit
+// prints its value.
+void TestReportLayout::deepExpressionsPrintTheirMarker()
+{
+    auto sum = [](int terms) {
+        QStringList ones;
+        for (int i = 0; i < terms; ++i)
+            ones << QStringLiteral("1");
+        return ones.join(QLatin1Char('+')).toUtf8();
+    };
+    const QList<QVariantMap> rows = { { { QStringLiteral("N"), 1 } }, { { QStringLiteral("N"), 2 } } };
+    ListSource src(QStringLiteral("Rows"), rows);
+    Report report;
+    QVERIFY(report.loadFromData(
+        page("<TfrxMasterData Name=\"Data\" Top=\"20\" Height=\"20\" DataSetName=\"Rows\"/>"
+             "<TfrxFooter Name=\"F\" Top=\"60\" Height=\"200\">"
+             "<TfrxMemoView Name=\"Limit\" Width=\"600\" Height=\"20\" Text=\"["
+             + sum(MaxExpressionDepth)
+             + "]\"/>"
+               "<TfrxMemoView Name=\"Deep\" Top=\"20\" Width=\"600\" Height=\"20\" Text=\"["
+             + sum(20000)
+             + "]\"/>"
+               "<TfrxMemoView Name=\"Total\" Top=\"40\" Width=\"600\" Height=\"20\" Text=\"[SUM("
+             + sum(20000)
+             + ", Data)]\"/>"
+               "<TfrxMemoView Name=\"Count\" Top=\"60\" Width=\"600\" Height=\"20\" Text=\"[COUNT(Data)]\"/>"
+               "</TfrxFooter>")));
+    report.addDataSource(&src);
+    const PreparedReport r = report.prepare();
+    QCOMPARE(r.pages.size(), size_t(1));
+    const PreparedPage& p = r.pages.at(0);
+    // The marker is longer than the memo is wide: its lines joined again at the blanks they broke at.
+    auto whole = [&](const char* object) {
+        QStringList lines;
+        for (const PreparedItem* i : texts(p, QLatin1String(object)))
+            lines << i->text;
+        return lines.join(QLatin1Char(' '));
+    };
+    const QString marker
+        = QStringLiteral("{ERROR: expression nested deeper than %1 levels in [1+1+").arg(MaxExpressionDepth);
+    QCOMPARE(whole("Limit"), QString::number(MaxExpressionDepth));
+    QVERIFY2(whole("Deep").startsWith(marker), qPrintable(whole("Deep")));
+    QVERIFY2(whole("Total").startsWith(QString(marker).replace(QLatin1String("[1+"), QLatin1String("[SUM(1+"))),
+             qPrintable(whole("Total")));
+    QCOMPARE(whole("Count"), QStringLiteral("2"));
+    QCOMPARE(r.errors.size(), qsizetype(2));
+}
+
+// Variables that each name the one before twice: evaluated once each whenever the last is printed, not two to
+// the power of their number; a variable reading the record still follows the record.
+void TestReportLayout::variablesNamingTheSameOneEvaluateItOnce()
+{
+    const QList<QVariantMap> rows
+        = { { { QStringLiteral("N"), 1 } }, { { QStringLiteral("N"), 2 } }, { { QStringLiteral("N"), 3 } } };
+    ListSource src(QStringLiteral("Rows"), rows);
+    Report report;
+    QVERIFY(report.loadFromData(
+        page("<TfrxReportTitle Name=\"T\" Top=\"20\" Height=\"20\">"
+             "<TfrxMemoView Name=\"Doubled\" Width=\"600\" Height=\"20\" Text=\"[V20]\"/></TfrxReportTitle>"
+             "<TfrxMasterData Name=\"Data\" Top=\"60\" Height=\"20\" DataSetName=\"Rows\">"
+             "<TfrxMemoView Name=\"Row\" Width=\"600\" Height=\"20\" Text=\"[R3]\"/></TfrxMasterData>")));
+    report.addDataSource(&src);
+    int evaluations = 0;
+    report.addFunction(QStringLiteral("Tick"), [&evaluations](const QVector<Value>&) {
+        ++evaluations;
+        return Value(1);
+    });
+    report.setVariable(QStringLiteral("V1"), QStringLiteral("Tick()"));
+    for (int i = 2; i <= 20; ++i)
+        report.setVariable(QStringLiteral("V%1").arg(i), QStringLiteral("<V%1> + V%1").arg(i - 1));
+    report.setVariable(QStringLiteral("R1"), QStringLiteral("<Rows.\"N\"> + Tick() - 1"));
+    report.setVariable(QStringLiteral("R2"), QStringLiteral("R1 * 10 + R1"));
+    report.setVariable(QStringLiteral("R3"), QStringLiteral("R2 * 100 + R2"));
+    const PreparedReport r = report.prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
+    const PreparedPage& p = r.pages.at(0);
+    QCOMPARE(firstText(p, QStringLiteral("Doubled"))->text, QString::number(1 << 19));
+    QStringList printed;
+    for (const PreparedItem* i : texts(p, QStringLiteral("Row")))
+        printed << i->text;
+    QCOMPARE(printed, QStringList({ QStringLiteral("1111"), QStringLiteral("2222"), QStringLiteral("3333") }));
+    // Once for the title's memo and once for each row's, each memo laid out at most twice (measured, then
+    // placed): four memos in all.
+    QVERIFY2(evaluations <= 2 * 4, qPrintable(QString::number(evaluations)));
+}
+
+void TestReportLayout::overlongWordWrapsInLinearWork_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("minLines");
+    const QString word = QStringLiteral("Освидетельствование");
+    QTest::newRow("380 000 letters without a blank") << word.repeated(20000) << 300 << 1000;
+    QTest::newRow("a long paragraph of words wider than the line")
+        << (word + QLatin1Char(' ')).repeated(2000).trimmed() << 50 << 4000;
+}
+
+// A text pasted without blanks, many lines long, and a long paragraph of words too wide for a narrow memo are
+// cut into lines from the widths of their letters, each letter measured once: the work grows with the text's
+// length. Every line fits the memo and the lines give the whole text back.
+void TestReportLayout::overlongWordWrapsInLinearWork()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(int, minLines);
+    ReportObject memo;
+    memo.kind = ObjectKind::Memo;
+    memo.wordWrap = true;
+    LayoutInternal::FontCache fonts;
+    const LayoutInternal::TextBlock block = LayoutInternal::layoutText(text, {}, memo, width, fonts);
+    QCOMPARE(fonts.work().laidOut, qint64(0));
+    QVERIFY2(fonts.work().measured <= 64, qPrintable(QString::number(fonts.work().measured)));
+    QString joined;
+    for (const LayoutInternal::TextLine& line : block.lines) {
+        QCOMPARE(line.spans.size(), size_t(1));
+        joined += line.spans.front().text;
+        if (!line.brokeInWord && &line != &block.lines.back())
+            joined += QLatin1Char(' ');
+        QVERIFY(line.width <= width);
+    }
+    QCOMPARE(joined, text);
+    QVERIFY2(int(block.lines.size()) >= minLines, qPrintable(QString::number(block.lines.size())));
+    // Each piece but a word's last fills its line as far as another letter would not fit.
+    const qreal widest = fonts.get(memo.font).metrics.maxWidth();
+    for (size_t i = 0; i + 1 < block.lines.size(); ++i)
+        if (block.lines[i].brokeInWord)
+            QVERIFY(block.lines[i].width > width - widest);
 }
 
 void TestReportLayout::pageHeaderAndFooterOptions()

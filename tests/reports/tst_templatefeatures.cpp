@@ -105,14 +105,18 @@ QByteArray baseForm(const QByteArray& sign)
                            + sign + "\"/></TfrxReportTitle>",
                        QByteArray(), 297, "Page1", "20"));
 }
-QByteArray childForm(const QByteArray& parent, const QByteArray& org)
+// nested: elements nested inside the memo the child adds, each inside the one before; the memo itself lies
+// three levels below the root element.
+QByteArray childForm(const QByteArray& parent, const QByteArray& org, int nested = 0)
 {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?><inherited Version=\"4.15\" ParentReport=\"" + parent
         + "\"><inherited Name=\"Page1\" LeftMargin=\"15\"><inherited Name=\"Title\" Height=\"60\">"
           "<inherited Name=\"Org\" Text=\""
         + org
         + "\"/><inherited Name=\"Ghost\" Text=\"x\"/><TfrxMemoView Name=\"Extra\" Left=\"0\" Top=\"40\" Width=\"100\" "
-          "Height=\"20\" Text=\"Ещё\"/>"
+          "Height=\"20\" Text=\"Ещё\">"
+        + QByteArray("<Item>").repeated(nested) + QByteArray("</Item>").repeated(nested)
+        + "</TfrxMemoView>"
           "</inherited><TfrxReportSummary Name=\"Summary\" Top=\"200\" Height=\"20\"/></inherited></inherited>";
 }
 
@@ -198,6 +202,23 @@ void TestTemplateFeatures::inheritedForms_data()
     row("two forms inheriting each other", { "A.fr3", "B.fr3" }, { childForm("B.fr3", "К"), childForm("a.fr3", "К") },
         "A.fr3", "A.fr3");
     QTest::newRow("chain too deep") << deepNames << deep << u("L20.fr3") << u("levels") << QString() << QString();
+    // Elements may nest 64 levels below the root; deeper ones are refused before anything walks them.
+    const QStringList nestedNames{ u("Base.fr3"), u("Child.fr3") };
+    QTest::newRow("elements nested at the limit")
+        << nestedNames << QByteArrayList{ baseForm("Подпись"), childForm("Base.fr3", "К", 61) } << u("Child.fr3")
+        << QString() << u("К") << u("Подпись");
+    QTest::newRow("elements nested past the limit")
+        << nestedNames << QByteArrayList{ baseForm("Подпись"), childForm("Base.fr3", "К", 62) } << u("Child.fr3")
+        << u("elements nested deeper than 64 levels") << QString() << QString();
+    QTest::newRow("elements nested 100000 levels")
+        << nestedNames << QByteArrayList{ baseForm("Подпись"), childForm("Base.fr3", "К", 100000) } << u("Child.fr3")
+        << u("elements nested deeper than 64 levels") << QString() << QString();
+    QTest::newRow("parent nested 100000 levels")
+        << nestedNames
+        << QByteArrayList{ childForm("Base.fr3", "К", 100000)
+                               .replace("<inherited Version=\"4.15\" ParentReport=\"Base.fr3\">", "<TfrxReport>"),
+                           childForm("Base.fr3", "К") }
+        << u("Child.fr3") << u("elements nested deeper than 64 levels") << QString() << QString();
 }
 
 void TestTemplateFeatures::inheritedForms()

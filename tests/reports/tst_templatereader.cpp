@@ -120,6 +120,7 @@ private slots:
     void badFilesFailWithMessage_data();
     void badFilesFailWithMessage();
     void everyTruncationFailsWithoutCrash();
+    void deepNestingIsPassedOver();
     void passedOverThingsAreNoted();
     void fileReadAgainWhenItChanged();
 };
@@ -589,6 +590,22 @@ void TestTemplateReader::badFilesFailWithMessage()
     QVERIFY(!r.ok);
     QVERIFY2(r.error.contains(message), qPrintable(r.error));
     QVERIFY(r.report.pages.empty());
+}
+
+// Elements nested 100 000 deep inside a memo, a page and the report are passed over without walking them
+// level by level on the stack; what lies around them is read.
+void TestTemplateReader::deepNestingIsPassedOver()
+{
+    const QByteArray deep = QByteArray("<Item>").repeated(100000) + QByteArray("</Item>").repeated(100000);
+    const QByteArray xml = wrap("<TfrxReportTitle Name=\"T\" Top=\"1\" Height=\"30\">"
+                                "<TfrxMemoView Name=\"X\" Width=\"10\" Height=\"10\" Text=\"a\">"
+                                    + deep + "</TfrxMemoView></TfrxReportTitle>" + deep
+                                    + "<TfrxMemoView Name=\"Y\" Width=\"10\" Height=\"10\" Text=\"b\"/>",
+                                QByteArray(), deep);
+    const TemplateLoadResult r = TemplateReader::read(xml);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(object(r.report, "X").text, QStringLiteral("a"));
+    QCOMPARE(object(r.report, "Y").text, QStringLiteral("b"));
 }
 
 void TestTemplateReader::everyTruncationFailsWithoutCrash()

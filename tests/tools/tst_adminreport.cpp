@@ -6,6 +6,7 @@
 #include "db/Database.h"
 #include "db/Query.h"
 #include "db/ServerConnection.h"
+#include "reports/expression/Expression.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,6 +104,7 @@ private slots:
     void checkRefusesBrokenFiles_data();
     void checkRefusesBrokenFiles();
     void checkNamesWhatTheJournalLacksAndWhatIsNotDrawn();
+    void checkNamesExpressionsTooDeep();
 
 private:
     Run admin(const QStringList& args) { return runProgram(m_tool, args); }
@@ -692,6 +694,40 @@ void TestAdminReport::checkNamesWhatTheJournalLacksAndWhatIsNotDrawn()
         = r.out.section(QStringLiteral("Not in the journal:"), 1).section(QStringLiteral("Passed over:"), 0, 0);
     for (const char* known : { "Known", "Result", "Patient", "Good", "A-15" })
         QVERIFY2(!listed.contains(QLatin1String(known)), qPrintable(r.out));
+}
+
+// An expression nested past the engine's limit prints an error marker in its memo: the check names it with
+// its memo; one at the limit is not named.
+void TestAdminReport::checkNamesExpressionsTooDeep()
+{
+    auto sum = [](int terms) {
+        QStringList ones;
+        for (int i = 0; i < terms; ++i)
+            ones << QStringLiteral("1");
+        return ones.join(QLatin1Char('+'));
+    };
+    const QString form
+        = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"6.9\">"
+                         "<TfrxReportPage Name=\"Page1\"><TfrxReportTitle Name=\"Title\" Top=\"10\" Height=\"300\">"
+                         "<TfrxMemoView Name=\"Deep\" Width=\"200\" Height=\"20\" Text=\"Итого [%1]\"/>"
+                         "<TfrxMemoView Name=\"Limit\" Top=\"20\" Width=\"200\" Height=\"20\" Text=\"[%2]\"/>"
+                         "</TfrxReportTitle></TfrxReportPage></TfrxReport>")
+              .arg(sum(20000), sum(Reports::MaxExpressionDepth));
+    const QString file = path(QStringLiteral("deep.fr3"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(form.toUtf8());
+    f.close();
+
+    const Run r = admin({ QStringLiteral("report"), QStringLiteral("check"), file });
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QString tooDeep
+        = r.out.section(QStringLiteral("Expressions too deep:\n"), 1).section(QStringLiteral("Passed over:"), 0, 0);
+    QCOMPARE(tooDeep,
+             QStringLiteral("  Deep: [%1%2] nests deeper than %3 levels and prints an error\n")
+                 .arg(sum(20000).left(40))
+                 .arg(QChar(0x2026))
+                 .arg(Reports::MaxExpressionDepth));
 }
 
 QTEST_MAIN(TestAdminReport)

@@ -1,6 +1,7 @@
 #include "Expression.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -89,6 +90,7 @@ public:
         return e;
     }
     QString error;
+    bool tooDeep = false;
 
 private:
     const QString& s;
@@ -101,6 +103,25 @@ private:
         if (error.isEmpty())
             error = why;
         return nullptr;
+    }
+
+    NodePtr failTooDeep()
+    {
+        tooDeep = error.isEmpty();
+        return fail(QStringLiteral("expression nested deeper than %1 levels").arg(MaxExpressionDepth));
+    }
+
+    // A node over its operands is one level taller than the tallest of them; past the limit the expression
+    // is refused, so every later walk over the tree stays within the limit.
+    NodePtr over(NodePtr node)
+    {
+        int below = 0;
+        for (const auto& a : node->args)
+            below = qMax(below, a->height);
+        node->height = below + 1;
+        if (node->height > MaxExpressionDepth)
+            return failTooDeep();
+        return node;
     }
 
     void ws()
@@ -142,13 +163,11 @@ private:
             return nullptr;
         NodePtr b = makeNode(ExprNode::Kind::Binary, op);
         b->args = { l, r };
-        return b;
+        return over(b);
     }
 
     NodePtr expression()
     {
-        if (++depth > 200)
-            return fail(QStringLiteral("expression nested too deeply"));
         NodePtr left = simple();
         while (left) {
             QString op;
@@ -168,7 +187,6 @@ private:
                 break;
             left = binary(op, left, simple());
         }
-        --depth;
         return left;
     }
 
@@ -218,22 +236,25 @@ private:
         return left;
     }
 
+    // Every way the reading goes deeper (brackets, calls, signs) passes here: it counts the levels.
     NodePtr factor()
     {
-        if (++depth > 200)
-            return fail(QStringLiteral("expression nested too deeply"));
+        if (++depth > MaxExpressionDepth)
+            return failTooDeep();
         NodePtr result;
         if (word("not")) {
             NodePtr operand = factor();
             if (operand) {
                 result = makeNode(ExprNode::Kind::Unary, QStringLiteral("not"));
                 result->args = { operand };
+                result = over(result);
             }
         } else if (symbol("-")) {
             NodePtr operand = factor();
             if (operand) {
                 result = makeNode(ExprNode::Kind::Unary, QStringLiteral("-"));
                 result->args = { operand };
+                result = over(result);
             }
         } else if (symbol("+")) {
             result = factor();
@@ -445,7 +466,7 @@ private:
                 }
                 if (pos < n && s[pos] == QLatin1Char(')')) {
                     ++pos;
-                    return call;
+                    return over(call);
                 }
                 return fail(QStringLiteral("missing \")\" after the arguments of %1").arg(name));
             }
@@ -747,10 +768,20 @@ bool builtin(const QString& name, const QVector<Value>& a, EvalContext& ctx, Val
     return true;
 }
 
-Value evaluateNode(const ExprNode& node, EvalContext& ctx, int depth)
+Value evaluateNode(const ExprNode& node, EvalContext& ctx);
+
+// The evaluator's one way down: counts the levels over all the expressions being evaluated together.
+Value evaluateBelow(const ExprNode& node, EvalContext& ctx)
 {
-    if (depth > 500)
-        return Value::error(QStringLiteral("expression nested too deeply"));
+    if (ctx.evaluationDepth >= MaxExpressionDepth)
+        return Value::error(QStringLiteral("expression nested deeper than %1 levels").arg(MaxExpressionDepth));
+    ++ctx.evaluationDepth;
+    const auto lower = qScopeGuard([&ctx] { --ctx.evaluationDepth; });
+    return evaluateNode(node, ctx);
+}
+
+Value evaluateNode(const ExprNode& node, EvalContext& ctx)
+{
     switch (node.kind) {
     case ExprNode::Kind::Literal:
         return node.literal;
@@ -765,7 +796,7 @@ Value evaluateNode(const ExprNode& node, EvalContext& ctx, int depth)
         return Value::error(QStringLiteral("unknown name %1").arg(node.name));
     }
     case ExprNode::Kind::Unary: {
-        const Value v = evaluateNode(*node.args[0], ctx, depth + 1);
+        const Value v = evaluateBelow(*node.args[0], ctx);
         if (v.isError())
             return v;
         if (node.name == QLatin1String("not"))
@@ -779,10 +810,10 @@ Value evaluateNode(const ExprNode& node, EvalContext& ctx, int depth)
         return Value(-d);
     }
     case ExprNode::Kind::Binary: {
-        const Value a = evaluateNode(*node.args[0], ctx, depth + 1);
+        const Value a = evaluateBelow(*node.args[0], ctx);
         if (a.isError())
             return a;
-        const Value b = evaluateNode(*node.args[1], ctx, depth + 1);
+        const Value b = evaluateBelow(*node.args[1], ctx);
         if (b.isError())
             return b;
         const QString& op = node.name;
@@ -815,15 +846,15 @@ Value evaluateNode(const ExprNode& node, EvalContext& ctx, int depth)
         if (node.name.compare(QLatin1String("IIF"), Qt::CaseInsensitive) == 0) {
             if (node.args.size() != 3)
                 return Value::error(QStringLiteral("IIF takes 3 arguments"));
-            const Value c = evaluateNode(*node.args[0], ctx, depth + 1);
+            const Value c = evaluateBelow(*node.args[0], ctx);
             if (c.isError())
                 return c;
-            return evaluateNode(*node.args[c.toBool() ? 1 : 2], ctx, depth + 1);
+            return evaluateBelow(*node.args[c.toBool() ? 1 : 2], ctx);
         }
         QVector<Value> args;
         args.reserve(int(node.args.size()));
         for (const auto& arg : node.args) {
-            Value a = evaluateNode(*arg, ctx, depth + 1);
+            Value a = evaluateBelow(*arg, ctx);
             if (a.isError())
                 return a;
             args.append(a);
@@ -860,6 +891,7 @@ Expression Expression::parse(const QString& text)
     NodePtr root = p.parseAll();
     if (!root) {
         e.m_error = p.error.isEmpty() ? QStringLiteral("cannot read the expression") : p.error;
+        e.m_tooDeep = p.tooDeep;
         return e;
     }
     e.m_root = root;
@@ -885,14 +917,17 @@ Value Expression::evaluate(EvalContext& context) const
         Value v;
         if (!m_text.trimmed().isEmpty() && context.name(m_text.trimmed(), &v))
             return v;
-        return Value::error(QStringLiteral("%1 in [%2]").arg(m_error, m_text));
+        // A long expression is named by its beginning: the marker must stay readable in the memo.
+        constexpr int Shown = 60;
+        const QString shown = m_text.size() > Shown + 20 ? m_text.left(Shown) + QChar(0x2026) : m_text;
+        return Value::error(QStringLiteral("%1 in [%2]").arg(m_error, shown));
     }
-    return evaluateNode(*m_root, context, 0);
+    return evaluateBelow(*m_root, context);
 }
 
 Value Expression::evaluate(const ExprNode& node, EvalContext& context)
 {
-    return evaluateNode(node, context, 0);
+    return evaluateBelow(node, context);
 }
 
 bool Expression::isAggregate(const QString& f)

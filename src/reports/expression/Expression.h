@@ -12,6 +12,13 @@
 
 namespace Reports {
 
+// How deep an expression may nest: operators on operators (a sum of many terms is a chain as long as its
+// terms), calls within calls, brackets within brackets, and variables evaluating variables counted together.
+// The templates people write stay within a dozen levels; an expression deeper than this is refused with an
+// error that the memo prints, so that no walk over it (reading, evaluating, looking for totals) runs out of
+// stack, not even on a thread's smaller one.
+constexpr int MaxExpressionDepth = 200;
+
 // One node of a parsed expression. Aggregates receive their call node unevaluated.
 struct ExprNode
 {
@@ -21,6 +28,7 @@ struct ExprNode
     QString name; // Field: the data set; Name: the identifier; Call: the function; Unary, Binary: the operator
     QString field; // Field: the field
     std::vector<std::shared_ptr<const ExprNode>> args;
+    int height = 1; // the longest way down to a leaf, this node counted; never above MaxExpressionDepth
 };
 
 // What an expression can reach: data set fields, names (variables and system values), functions the host
@@ -35,6 +43,10 @@ public:
     virtual bool name(const QString& name, Value* out);
     virtual bool function(const QString& name, const QVector<Value>& args, Value* out);
     virtual bool aggregate(const ExprNode& call, Value* out);
+
+    // How deep the evaluation now runs, over all the expressions evaluating one another (a variable's
+    // expression runs inside the one that names it): raised and lowered only by the evaluator.
+    int evaluationDepth = 0;
 };
 
 // An expression in the templates' script syntax: literals ('text', "text", #13, numbers), <ds."Field">,
@@ -52,6 +64,8 @@ public:
 
     bool isValid() const { return m_root != nullptr; }
     QString error() const { return m_error; }
+    // Refused because it nests deeper than MaxExpressionDepth.
+    bool isTooDeep() const { return m_tooDeep; }
     QString text() const { return m_text; }
     const ExprNode* root() const { return m_root.get(); }
 
@@ -65,6 +79,7 @@ private:
     std::shared_ptr<const ExprNode> m_root;
     QString m_text;
     QString m_error;
+    bool m_tooDeep = false;
 };
 
 // A memo's text cut into literal runs and [expressions].

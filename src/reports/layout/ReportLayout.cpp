@@ -198,9 +198,21 @@ public:
                 *out = Value();
                 return true;
             }
+            // A variable named again while the one that named it is still being evaluated has the value it
+            // had the first time: nothing it reads moves in between. So variables that each name the one
+            // before twice cost one evaluation each, not two to the power of their number.
+            const auto known = m_variableValues.constFind(key);
+            if (known != m_variableValues.constEnd()) {
+                *out = known.value();
+                return true;
+            }
             ++m_variableDepth;
             *out = it->evaluate(*this);
             --m_variableDepth;
+            if (m_variableDepth == 0)
+                m_variableValues.clear();
+            else
+                m_variableValues.insert(key, *out);
         } else {
             return false;
         }
@@ -1246,6 +1258,9 @@ private:
     FontCache m_fonts;
     QHash<QString, Expression> m_variableCache;
     int m_variableDepth = 0;
+    // The values of variables evaluated while an outer variable is being evaluated, by lower-case name:
+    // written by name() and cleared by it once the outermost variable has its value.
+    QHash<QString, Value> m_variableValues;
     // Pictures and barcodes: texts with expressions split once (expandText()), linked files read once with
     // what went wrong (linkedPicture()), barcodes' expressions parsed once and each object's symbol for each
     // value (both barcodeOf()).

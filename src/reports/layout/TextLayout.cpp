@@ -145,7 +145,7 @@ const FontCache::Entry& FontCache::get(const FontSpec& spec)
         line.setLineWidth(1e6); // a line has its height only once laid out
         const qreal height = line.height();
         probe.endLayout();
-        it = m_entries.insert(key, Entry{ font, QFontMetricsF(font), height, {} });
+        it = m_entries.insert(key, Entry{ font, QFontMetricsF(font), height, {}, m_work.get() });
     }
     return it.value();
 }
@@ -195,6 +195,14 @@ bool breaksSimply(QStringView text)
     return true;
 }
 
+// A word longer than this many characters is measured letter by letter and, when wider than the line, cut
+// into lines here, as is any word too wide for its line in a paragraph longer than LongParagraph: the full
+// text layout takes time growing with the square of the text's length to cut such words (a page-long code,
+// a text pasted without blanks). In shorter paragraphs words too wide for the line go to the full layout,
+// which cuts them as it cuts any text.
+constexpr int LongWord = 256;
+constexpr int LongParagraph = 4096;
+
 // A paragraph of one style that breaks simply, wrapped from the widths of its words: a list repeats the same
 // words (streets, names, grounds) on thousands of rows, and the font cache measures each once for the whole
 // report. A word with a dash inside is measured in pieces, each a place to break. False, with nothing added,
@@ -208,10 +216,20 @@ bool wrapSimply(const QString& paragraph, const FontCache::Entry& f, const FontS
         int end;
         int blanksBefore;
         qreal width;
+        bool cut = false; // a piece of a long word: it stands alone on its line even when wider
     };
     std::vector<Word> words;
     const int n = int(paragraph.size());
     int blanks = 0;
+    const qreal blank = f.advance(QStringLiteral(" "));
+    const qreal fits = width - 0.01;
+    QHash<char16_t, qreal> letters;
+    auto letter = [&](QChar c) {
+        auto known = letters.find(c.unicode());
+        if (known == letters.end())
+            known = letters.insert(c.unicode(), f.advance(QString(c)));
+        return known.value();
+    };
     for (int i = 0; i < n;) {
         if (paragraph[i] == QLatin1Char(' ')) {
             ++blanks;
@@ -225,19 +243,50 @@ bool wrapSimply(const QString& paragraph, const FontCache::Entry& f, const FontS
             if (breaksAfter(c) && j - 1 > i && j < n && paragraph[j].isLetter())
                 break;
         }
-        words.push_back({ i, j, blanks, f.advance(paragraph.mid(i, j - i)) });
+        // A word too wide for its line is cut here from its letters' widths when it is long, or when its
+        // paragraph is: the full layout is left only texts it cuts in little time.
+        const bool longWord = j - i > LongWord;
+        qreal wordWidth = 0;
+        if (longWord) {
+            for (int k = i; k < j; ++k)
+                wordWidth += letter(paragraph[k]);
+        } else {
+            wordWidth = f.advance(paragraph.mid(i, j - i));
+        }
+        const qreal room = fits - (words.empty() ? blanks * blank : 0);
+        if (wordWidth > room && (longWord || n > LongParagraph)) {
+            // Pieces each as wide as a line can hold; the first after the paragraph's leading blanks.
+            qreal pieceRoom = words.empty() ? room : fits;
+            int from = i;
+            qreal used = 0;
+            for (int k = i; k < j; ++k) {
+                const qreal w = letter(paragraph[k]);
+                if (k > from && used + w > pieceRoom) {
+                    words.push_back({ from, k, from == i ? blanks : 0, used, true });
+                    from = k;
+                    used = 0;
+                    pieceRoom = fits;
+                }
+                used += w;
+            }
+            words.push_back({ from, j, from == i ? blanks : 0, used, true });
+            blanks = 0;
+            i = j;
+            continue;
+        }
+        if (longWord) // it fits: measured whole, as the full layout would
+            wordWidth = f.advance(paragraph.mid(i, j - i));
+        words.push_back({ i, j, blanks, wordWidth });
         blanks = 0;
         i = j;
     }
     if (words.empty())
         return false;
-    const qreal blank = f.advance(QStringLiteral(" "));
-    const qreal fits = width - 0.01;
     // The first line keeps the paragraph's leading blanks; a wrapped line starts at its first word.
-    if (words.front().blanksBefore * blank + words.front().width > fits)
+    if (!words.front().cut && words.front().blanksBefore * blank + words.front().width > fits)
         return false;
     for (size_t k = 1; k < words.size(); ++k)
-        if (words[k].width > fits)
+        if (!words[k].cut && words[k].width > fits)
             return false;
 
     const size_t firstLine = block.lines.size();
@@ -329,6 +378,7 @@ TextBlock layoutText(const QString& plain, const std::vector<StyledRun>& runs, c
             }
         }
 
+        fonts.laidOut(paragraph.size());
         QTextLayout layout(paragraph, fonts.get(baseFont).font);
         layout.setTextOption(option);
         QList<QTextLayout::FormatRange> formats;

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 // Text: the HTML subset memos may use, and lines measured the same way for every target (screen, paper, PDF).
@@ -51,6 +52,14 @@ struct TextBlock
 class FontCache
 {
 public:
+    // The work done on texts, counted so that it can be seen to grow with the text and no faster: the
+    // characters measured with the font's metrics, and the characters handed to the full text layout.
+    struct Work
+    {
+        qint64 measured = 0;
+        qint64 laidOut = 0;
+    };
+
     struct Entry
     {
         QFont font;
@@ -58,12 +67,14 @@ public:
         qreal lineHeight; // what a laid-out line of this font measures
         // Widths of texts already measured: a list repeats its conclusions, workers and titles on every row.
         mutable QHash<QString, qreal> advances;
+        Work* work; // the cache's
 
         qreal advance(const QString& text) const
         {
             const auto known = advances.constFind(text);
             if (known != advances.constEnd())
                 return *known;
+            work->measured += text.size();
             const qreal width = metrics.horizontalAdvance(text);
             if (advances.size() < MaxRemembered)
                 advances.insert(text, width);
@@ -73,8 +84,11 @@ public:
     static constexpr qsizetype MaxRemembered = 50000;
 
     const Entry& get(const FontSpec& spec);
+    const Work& work() const { return *m_work; }
+    void laidOut(qsizetype characters) { m_work->laidOut += characters; }
 
 private:
+    std::unique_ptr<Work> m_work = std::make_unique<Work>(); // stays where it is when the cache is moved
     struct Key
     {
         QString name;
