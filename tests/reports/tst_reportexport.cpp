@@ -674,7 +674,8 @@ private slots:
         {
             QFile old(kept);
             QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write("old");
+            QCOMPARE(old.write("old"), 3);
+            QVERIFY(old.flush());
             QFile filler(dir.filePath(QStringLiteral("filler")));
             QVERIFY(filler.open(QIODevice::WriteOnly));
             while (filler.write("z", 1) == 1 && filler.flush()) { }
@@ -696,7 +697,7 @@ private slots:
             options.showDialog = false;
             const PrintOutcome outcome = printReport(prepared, options, nullptr, &printer);
             QCOMPARE(int(outcome.status), int(PrintOutcome::Status::Refused));
-            QVERIFY2(outcome.message.contains(QLatin1String("не записан")), qPrintable(outcome.message));
+            QVERIFY2(outcome.message.contains(QStringLiteral("не записан")), qPrintable(outcome.message));
         }
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), before);
         QFile old(kept);
