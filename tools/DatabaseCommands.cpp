@@ -23,23 +23,6 @@ namespace DatabaseCommands {
 
 namespace {
 
-// Makes a new database file at path, which must not exist yet, in a folder that does.
-void createFile(Database& db, const QString& path)
-{
-    const QFileInfo info(path);
-    if (info.exists() || info.isSymLink())
-        throw CommandError(
-            QStringLiteral("%1 already exists; it is left as it is").arg(QDir::toNativeSeparators(path)));
-    if (!info.absoluteDir().exists())
-        throw CommandError(QStringLiteral("cannot create %1: the folder %2 does not exist")
-                               .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(info.absolutePath())));
-    try {
-        db.createSqlite(path);
-    } catch (const DbError& e) {
-        throw CommandError(QStringLiteral("cannot create %1: %2").arg(QDir::toNativeSeparators(path), e.text()));
-    }
-}
-
 // Makes the file and runs fill inside one transaction; anything that fails leaves no file at path.
 void createAndFill(const QString& path, const std::function<void(Database&)>& fill)
 {
@@ -309,26 +292,29 @@ QList<QPair<QString, int>> copy(const QString& from, const QString& to, const Co
             throw CommandError(QStringLiteral("%1 holds other tables; it is left as it is").arg(targetName));
         }
         needsSchema = !anyTable;
-    } else {
-        createFile(target, to);
     }
 
     QList<QPair<QString, int>> copied;
+    const auto copyTables = [&](Database& into) {
+        for (const Schema::TableDef& table : Schema::tables())
+            copied.append({ table.name,
+                            access ? copyAccessTable(*access, into, table, progress)
+                                   : copyTable(source, into, table, progress) });
+    };
+    if (!toServer) {
+        // A new journal file is built under a passing name and takes its own only once every row is in:
+        // a full disk or a stopped copy leaves nothing at the path to block the next attempt.
+        createAndFill(to, copyTables);
+        return copied;
+    }
     try {
         target.beginWriteTransaction();
         if (needsSchema)
             target.dialect().createSchema(target);
-        for (const Schema::TableDef& table : Schema::tables())
-            copied.append({ table.name,
-                            access ? copyAccessTable(*access, target, table, progress)
-                                   : copyTable(source, target, table, progress) });
+        copyTables(target);
         target.commit();
     } catch (...) {
         rollbackQuietly(target);
-        if (!toServer) {
-            target.close();
-            QFile::remove(to);
-        }
         throw;
     }
     return copied;

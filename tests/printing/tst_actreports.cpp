@@ -28,6 +28,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +37,8 @@
 
 #include <algorithm>
 #include <functional>
+
+#include <unistd.h>
 
 using namespace Printing;
 using namespace Reports;
@@ -609,6 +612,51 @@ private slots:
         QVERIFY(j.shell.shown.isEmpty());
         QVERIFY(j.shell.opened.isEmpty());
         QVERIFY(QFileInfo(QDir(out.path()).filePath(QStringLiteral("Акт 15.rtf"))).isDir());
+    }
+
+    // On a full disk the export says it could not write the file, leaves no file (neither a broken one nor
+    // its temporary file) and neither shows nor opens it.
+    void fullDiskIsReported_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::newRow("PDF") << 0;
+        QTest::newRow("Word") << 1;
+        QTest::newRow("HTML") << 2;
+    }
+    void fullDiskIsReported()
+    {
+        QFETCH(int, command);
+        if (geteuid() != 0)
+            QSKIP("mounting a small tmpfs to fill needs root");
+        QTemporaryDir out;
+        QVERIFY(out.isValid());
+        if (QProcess::execute(QStringLiteral("mount"),
+                              { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                QStringLiteral("size=256k"), QStringLiteral("tmpfs"), out.path() })
+            != 0)
+            QSKIP("cannot mount a tmpfs");
+        const auto unmount = qScopeGuard([&out] { QProcess::execute(QStringLiteral("umount"), { out.path() }); });
+        {
+            QFile filler(QDir(out.path()).filePath(QStringLiteral("filler")));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            while (filler.write("z", 1) == 1 && filler.flush()) { }
+        }
+
+        Journal j;
+        TMainForm& form = j.make();
+        j.boxes.expect(MessageBoxes::Ok, QStringLiteral("Не удалось записать файл"));
+        j.fileDialogs.expectFolder(out.path());
+        const auto watch = watchModal<PreviewWindow>([&](PreviewWindow* w) {
+            w->exportActions().value(command)->trigger();
+            w->reject();
+        });
+        form.NPreviewClick();
+        QCOMPARE(j.boxes.pending(), 0);
+        QCOMPARE(j.boxes.asked().last().caption, QStringLiteral("Ошибка"));
+        QVERIFY(j.shell.shown.isEmpty());
+        QVERIFY(j.shell.opened.isEmpty());
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 QStringList{ QStringLiteral("filler") });
     }
 
     // A place without a usable folder: the file goes to the user's Documents folder.

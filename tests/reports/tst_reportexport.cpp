@@ -11,13 +11,19 @@
 #include "reports/output/RtfExport.h"
 #include "reports/output/XlsExport.h"
 #include "reports/output/XlsWriter.h"
+#include "reports/view/ReportPrinter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPrinter>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace Reports;
 
@@ -636,6 +642,84 @@ private slots:
         QVERIFY(!exportReport(ExportFormat(format), prepareForm(rows), path, &error, &t, QStringLiteral("Data")));
         QVERIFY(!error.isEmpty());
         QVERIFY(!QFileInfo::exists(path));
+    }
+
+    // A disk filled to the last byte: every format, and the print dialog's printing to a PDF file, fails
+    // with the system's reason and leaves the folder as it was: no broken file, no temporary file, and a
+    // file of that name already there untouched.
+    void fullDiskIsAFailure_data()
+    {
+        QTest::addColumn<int>("format"); // -1: printed to a file
+        QTest::newRow("PDF") << int(ExportFormat::Pdf);
+        QTest::newRow("RTF") << int(ExportFormat::Rtf);
+        QTest::newRow("HTML") << int(ExportFormat::Html);
+        QTest::newRow("XLS") << int(ExportFormat::Xls);
+        QTest::newRow("printed to a PDF file") << -1;
+    }
+    void fullDiskIsAFailure()
+    {
+        QFETCH(int, format);
+        if (geteuid() != 0)
+            QSKIP("mounting a small tmpfs to fill needs root");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        if (QProcess::execute(QStringLiteral("mount"),
+                              { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                QStringLiteral("size=256k"), QStringLiteral("tmpfs"), dir.path() })
+            != 0)
+            QSKIP("cannot mount a tmpfs");
+        const auto unmount = qScopeGuard([&dir] { QProcess::execute(QStringLiteral("umount"), { dir.path() }); });
+        const QString path = dir.filePath(QStringLiteral("Акт 15"));
+        const QString kept = dir.filePath(QStringLiteral("Акт 15.pdf"));
+        {
+            QFile old(kept);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            QCOMPARE(old.write("old"), 3);
+            QVERIFY(old.flush());
+            QFile filler(dir.filePath(QStringLiteral("filler")));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            while (filler.write("z", 1) == 1 && filler.flush()) { }
+        }
+        const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+
+        Rows rows(formRows());
+        const Template t = formTemplate();
+        const PreparedReport prepared = prepareForm(rows);
+        if (format >= 0) {
+            const QString target = path + exportExtension(ExportFormat(format));
+            QString error;
+            QVERIFY(!exportReport(ExportFormat(format), prepared, target, &error, &t, QStringLiteral("Data")));
+            QVERIFY2(error.contains(QLatin1String("No space left on device")), qPrintable(error));
+        } else {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFileName(kept);
+            PrintOptions options;
+            options.showDialog = false;
+            const PrintOutcome outcome = printReport(prepared, options, nullptr, &printer);
+            QCOMPARE(int(outcome.status), int(PrintOutcome::Status::Refused));
+            QVERIFY2(outcome.message.contains(QStringLiteral("не записан")), qPrintable(outcome.message));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), before);
+        QFile old(kept);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old"));
+
+        // With room again the same writing makes the whole file.
+        QVERIFY(QFile::remove(dir.filePath(QStringLiteral("filler"))));
+        if (format >= 0) {
+            const QString target = path + exportExtension(ExportFormat(format));
+            QVERIFY(exportReport(ExportFormat(format), prepared, target, nullptr, &t, QStringLiteral("Data")));
+            QVERIFY(QFileInfo(target).size() > 0);
+        } else {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFileName(kept);
+            PrintOptions options;
+            options.showDialog = false;
+            QCOMPARE(int(printReport(prepared, options, nullptr, &printer).status), int(PrintOutcome::Status::Sent));
+            QFile pdf(kept);
+            QVERIFY(pdf.open(QIODevice::ReadOnly));
+            QVERIFY(pdf.readAll().startsWith("%PDF"));
+        }
     }
 };
 

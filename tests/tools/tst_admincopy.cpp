@@ -8,10 +8,13 @@
 #include "db/Query.h"
 #include "db/Schema.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -54,6 +57,7 @@ private slots:
     void copyRefusesTargetWithRows();
     void copyOfAnOldFileGetsTheCurrentLayout();
     void passwordNeverTakenFromArguments();
+    void killedCopyLeavesNothingInTheWay();
 
 private:
     Run run(const QStringList& args);
@@ -275,6 +279,43 @@ void TestAdminCopy::passwordNeverTakenFromArguments()
     Database db;
     QVERIFY(server.open(db));
     QVERIFY(db.dialect().tableNames(db).isEmpty());
+}
+
+// A copy killed half-way (the power gone, the process killed) leaves no journal at the target's name to
+// stop the next attempt with "already exists": the same copy run again makes it.
+void TestAdminCopy::killedCopyLeavesNothingInTheWay()
+{
+    const QString from = path(QStringLiteral("large.mdb"));
+    QCOMPARE(
+        run({ QStringLiteral("db"), QStringLiteral("demo"), from, QStringLiteral("--acts"), QStringLiteral("20000") })
+            .exitCode,
+        0);
+    const QString to = path(QStringLiteral("copy.mdb"));
+    QProcess copy;
+    copy.start(m_tool, { QStringLiteral("db"), QStringLiteral("copy"), from, to });
+    QVERIFY(copy.waitForStarted());
+    // Killed while the engine's rollback journal of the copy's transaction is there: rows are being written.
+    const QDir dir(m_dir->path());
+    const auto writing = [&dir] {
+        const QStringList names = dir.entryList(QDir::Files | QDir::Hidden);
+        return std::any_of(names.cbegin(), names.cend(), [](const QString& name) {
+            return name.contains(QLatin1String("copy.mdb")) && name.endsWith(QLatin1String("-journal"));
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(writing() || copy.state() == QProcess::NotRunning, 120000);
+    copy.kill();
+    QVERIFY(copy.waitForFinished());
+    QCOMPARE(copy.exitStatus(), QProcess::CrashExit);
+    QVERIFY(!QFileInfo::exists(to));
+
+    const Run again = run({ QStringLiteral("db"), QStringLiteral("copy"), from, to });
+    QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+    Database copied(QStringLiteral("killed-copy-check"));
+    QVERIFY(copied.open(to));
+    Query q(copied);
+    q.setSql(QStringLiteral("SELECT count(*) AS n FROM Acts"));
+    q.open();
+    QCOMPARE(q.asInteger(QStringLiteral("n")), 20000);
 }
 
 QTEST_GUILESS_MAIN(TestAdminCopy)

@@ -312,11 +312,15 @@ bool exportHtml(const PreparedReport& report, const QString& path, QString* erro
                 *error = ExportProgress::stoppedMessage(path);
             return false;
         }
-        if (file.error() == QFileDevice::NoError && file.commit())
+        QString reason;
+        if (commitWhole(file, &reason))
             return true;
+        if (error)
+            *error = cannotWriteMessage(path, reason);
+        return false;
     }
     if (error)
-        *error = QStringLiteral("cannot write %1").arg(QFileInfo(path).absoluteFilePath());
+        *error = cannotWriteMessage(path, file.errorString());
     return false;
 }
 

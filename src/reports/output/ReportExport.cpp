@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSaveFile>
 
 #include <algorithm>
 
@@ -152,6 +153,37 @@ std::vector<ExportRow> exportRows(const std::vector<const ExportBlock*>& blocks)
 QString ExportProgress::stoppedMessage(const QString& path)
 {
     return QStringLiteral("stopped before the end; %1 is not written").arg(QFileInfo(path).absoluteFilePath());
+}
+
+bool commitWhole(QSaveFile& file, QString* reason)
+{
+    // QSaveFile::commit flushes the last buffered bytes but does not count a failure to write them: a
+    // small document on a full disk would take the name as an empty file. Flush them here and look.
+    QString why;
+    if (!file.isOpen() || !file.flush() || file.error() != QFileDevice::NoError)
+        why = file.errorString();
+    else if (file.size() <= 0)
+        why = QStringLiteral("the file came out empty");
+    if (!why.isEmpty()) {
+        if (reason)
+            *reason = why;
+        file.cancelWriting();
+        file.commit(); // refused after cancelWriting: the temporary file is removed
+        return false;
+    }
+    if (!file.commit()) {
+        if (reason)
+            *reason = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString cannotWriteMessage(const QString& path, const QString& reason)
+{
+    const QString target = QFileInfo(path).absoluteFilePath();
+    return reason.isEmpty() ? QStringLiteral("cannot write %1").arg(target)
+                            : QStringLiteral("cannot write %1: %2").arg(target, reason);
 }
 
 bool exportReport(ExportFormat format, const PreparedReport& report, const QString& path, QString* error,

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+class QSaveFile;
+
 namespace Reports {
 
 struct Template;
@@ -72,6 +74,15 @@ std::vector<ExportRow> exportRows(const std::vector<const ExportBlock*>& blocks)
 bool exportReport(ExportFormat format, const PreparedReport& report, const QString& path, QString* error = nullptr,
                   const Template* reportTemplate = nullptr, const QString& dataBand = QString(),
                   const Progress& progress = Progress());
+
+// Puts a file written through a QSaveFile in its place, but only once every byte of it is on the disk: the
+// bytes still buffered are flushed first and a failure to write them (a full disk, a file size limit)
+// counts, as does a file that came out empty. When the file is not complete it is removed, the name is
+// left as it was, the answer is false and reason (if given) holds the system's words.
+bool commitWhole(QSaveFile& file, QString* reason = nullptr);
+
+// What an export that could not write its file says: "cannot write PATH: REASON".
+QString cannotWriteMessage(const QString& path, const QString& reason);
 
 // The progress of one export: begin() tells 0 of total steps, step() one more, reach() where a stretch of
 // work covering several steps has got to (told only when beyond the last), finish() all of them just before

@@ -217,12 +217,12 @@ bool exportPdf(const PreparedReport& report, const QString& path, QString* error
             *error = message;
         return false;
     };
-    const QString cannotWrite = QStringLiteral("cannot write %1").arg(QFileInfo(path).absoluteFilePath());
-
-    // The pages go to a temporary file that takes the name only once the document is complete.
+    // The pages go to a temporary file that takes the name only once the document is complete. The PDF
+    // writer does not report a failed write itself: the file does (commitWhole).
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return failed(cannotWrite);
+        return failed(cannotWriteMessage(path, file.errorString()));
+    const QString cannotWrite = cannotWriteMessage(path, QString());
     ExportProgress steps(progress, int(pages.size()));
     if (!steps.begin())
         return failed(ExportProgress::stoppedMessage(path));
@@ -249,8 +249,9 @@ bool exportPdf(const PreparedReport& report, const QString& path, QString* error
     painter.end();
     if (!steps.finish())
         return failed(ExportProgress::stoppedMessage(path));
-    if (!file.commit())
-        return failed(cannotWrite);
+    QString reason;
+    if (!commitWhole(file, &reason))
+        return failed(cannotWriteMessage(path, reason));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "RtfExport.h"
 
 #include "output/ExportTables.h"
+#include "output/ReportExport.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -249,10 +250,15 @@ bool exportRtf(const PreparedReport& report, const QString& path, QString* error
         return false;
     }
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(document) >= 0 && file.commit())
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly))
+        reason = file.errorString();
+    else if (file.write(document) == document.size() && commitWhole(file, &reason))
         return true;
+    else if (reason.isEmpty())
+        reason = file.errorString();
     if (error)
-        *error = QStringLiteral("cannot write %1").arg(QFileInfo(path).absoluteFilePath());
+        *error = cannotWriteMessage(path, reason);
     return false;
 }
 

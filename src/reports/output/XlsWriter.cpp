@@ -1,6 +1,7 @@
 #include "XlsWriter.h"
 
 #include "output/CompoundFile.h"
+#include "output/ReportExport.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -485,10 +486,18 @@ QByteArray XlsWorkbook::fileData() const
 bool XlsWorkbook::save(const QString& path, QString* error) const
 {
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(fileData()) >= 0 && file.commit())
-        return true;
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly)) {
+        reason = file.errorString();
+    } else {
+        const QByteArray data = fileData();
+        if (file.write(data) == data.size() && commitWhole(file, &reason))
+            return true;
+        if (reason.isEmpty())
+            reason = file.errorString();
+    }
     if (error)
-        *error = QStringLiteral("cannot write %1").arg(QFileInfo(path).absoluteFilePath());
+        *error = cannotWriteMessage(path, reason);
     return false;
 }
 

@@ -4,14 +4,34 @@
 #include "view/PrintSpool.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 #include <memory>
 
 namespace Reports {
+
+namespace {
+
+// True when the file at path ends as every complete PDF does. Qt's PDF printer writes straight to its file
+// and does not tell when the disk refused some of it (a full disk leaves an empty or a cut-off file).
+bool isCompletePdf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 8)
+        return false;
+    file.seek(file.size() - 8);
+    return file.read(8).contains("%%EOF");
+}
+
+} // namespace
 
 bool paintOnPrinter(QPrinter& printer, const PreparedReport& report, int copies)
 {
@@ -72,7 +92,25 @@ PrintOutcome printReport(const PreparedReport& report, const PrintOptions& optio
     // delivers the same sets.
     const int copies = std::max(1, printer.copyCount());
     printer.setCopyCount(1);
-    const bool painted = paintOnPrinter(printer, report, copies);
+    bool painted = false;
+    if (toFile) {
+        // The document goes to a passing file beside the chosen one and takes its name only once it is
+        // complete: a failed print never leaves a broken file, nor spoils one of that name already there.
+        const QFileInfo target(outcome.file);
+        QTemporaryFile passing(
+            target.absoluteDir().filePath(QLatin1Char('.') + target.fileName() + QStringLiteral("-XXXXXX.pdf")));
+        if (passing.open()) {
+            passing.close();
+            printer.setOutputFileName(passing.fileName());
+            painted = paintOnPrinter(printer, report, copies) && isCompletePdf(passing.fileName())
+                && std::rename(QFile::encodeName(passing.fileName()).constData(),
+                               QFile::encodeName(target.absoluteFilePath()).constData())
+                    == 0;
+            printer.setOutputFileName(outcome.file);
+        }
+    } else {
+        painted = paintOnPrinter(printer, report, copies);
+    }
     const QString refusal = painted && !toFile ? spoolRefusal(outcome.printer) : QString();
     if (!painted || !refusal.isEmpty()) {
         outcome.status = PrintOutcome::Status::Refused;
