@@ -145,9 +145,19 @@ int copyRows(SourceRows& source, Database& to, const Schema::TableDef& table, co
         progress(table.name, 0, source.count);
     QVector<QVariant> values;
     int done = 0;
+    const int idAt = sourceIndex(source, QStringLiteral("ID"));
     while (source.next(values)) {
         for (int i = 0; i < fromIndex.size(); ++i) {
             QVariant v = values.at(fromIndex.at(i));
+            // A text with NUL in an old journal is not carried over, nor cut silently: the copy stops and
+            // names the value, which is mended in the source and the copy run again.
+            if (v.typeId() == QMetaType::QString && v.toString().contains(QChar(0)))
+                throw CommandError(QStringLiteral("%1, %2, column %3: the text holds a NUL character, which a "
+                                                  "journal cannot keep; nothing was copied")
+                                       .arg(table.name,
+                                            idAt >= 0 ? QStringLiteral("row ID %1").arg(values.at(idAt).toString())
+                                                      : QStringLiteral("row %1").arg(done + 1),
+                                            columns.at(i)));
             if (truthValue.at(i) && v.isValid())
                 v = v.toBool();
             // NULL stays NULL, typed as the target column expects nothing in particular.

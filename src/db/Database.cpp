@@ -160,10 +160,30 @@ void Database::fail(const QString& what, const QString& detail) const
     throw DbError(text);
 }
 
+QString Database::nulInTextMessage()
+{
+    return QStringLiteral("Текст содержит нулевой символ (NUL), который не может храниться в базе данных; "
+                          "ничего не записано. Удалите этот символ из текста и повторите попытку.");
+}
+
+int Database::textWithNul(const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& v = values.at(i);
+        if (v.typeId() == QMetaType::QString && v.toString().contains(QChar(0)))
+            return i;
+    }
+    return -1;
+}
+
 QSqlQuery Database::run(const QString& sql, const QVariantList& params, bool forwardOnly)
 {
     if (!isOpen())
         throw DbError(QStringLiteral("Нет соединения с базой данных"));
+    // One engine would keep such a text and hand it on to everything that reads the journal, the other
+    // refuses it with words of its own: neither gets it, and the statement does not start.
+    if (textWithNul(params) >= 0)
+        throw DbError(nulInTextMessage());
     if (m_transactionPending) {
         startPendingTransaction(sql);
     } else if (!m_inTransaction && m_dialect->defersTransactions() && m_dialect->writes(*this, sql)) {

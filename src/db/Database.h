@@ -67,6 +67,12 @@ public:
 
     static bool isSqliteFile(const QString& path);
 
+    // A text holding NUL is never written: run() and exec() refuse a statement with one among its values
+    // before it reaches the engine, with this message. textWithNul() gives the place of the first such
+    // value, -1 when there is none; bytes (pictures) are not text and may hold any byte.
+    static int textWithNul(const QVariantList& values);
+    static QString nulInTextMessage();
+
 private:
     [[noreturn]] void fail(const QString& what, const QString& detail) const;
     [[noreturn]] void refused(QSqlQuery& query, const QString& sql);

@@ -20,12 +20,16 @@ struct BreathRecord
     QString requiredField1;
     QString requiredField2;
     bool markedLayout = false;
+    // A value held a byte that no printout prints: NUL, another control character other than the
+    // printout's own line ends, or DEL. Such a printout is noise on the line, not a test.
+    bool strayBytes = false;
 
-    // A printout is taken only with a readable, non-negative result and every required value present.
+    // A printout is taken only with a readable, non-negative result, every required value present and
+    // nothing but printable bytes and line ends in its values.
     bool isValid() const
     {
-        return resultValue >= 0 && !resultText.isEmpty() && !requiredField2.isEmpty() && !testTime.isEmpty()
-            && !requiredField1.isEmpty() && !serialNumber.isEmpty() && !secondDateStamp.isEmpty()
+        return !strayBytes && resultValue >= 0 && !resultText.isEmpty() && !requiredField2.isEmpty()
+            && !testTime.isEmpty() && !requiredField1.isEmpty() && !serialNumber.isEmpty() && !secondDateStamp.isEmpty()
             && !calibrationStamp.isEmpty();
     }
 };

@@ -5,8 +5,10 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 using BreathProtocol::Value;
 
@@ -29,6 +31,23 @@ QString valueText(QByteArrayView held, Value value)
 {
     const std::optional<QByteArrayView> bytes = valueBytes(held, value);
     return bytes ? QString::fromLatin1(*bytes) : QString();
+}
+
+// A byte the instrument never prints inside a value: a control character other than the line ends and the
+// form feed its printout is made of, or DEL. A NUL above all would reach the act and the database.
+bool isStray(char c)
+{
+    const auto byte = uchar(c);
+    if (byte == '\r' || byte == '\n' || byte == '\f')
+        return false;
+    return byte < 0x20 || byte == 0x7f;
+}
+
+// Whether the window of a value, as far as it is held, holds a stray byte.
+bool holdsStrayBytes(QByteArrayView held, Value value)
+{
+    const std::optional<QByteArrayView> bytes = valueBytes(held, value);
+    return bytes && std::any_of(bytes->begin(), bytes->end(), isStray);
 }
 
 bool isDigit(QChar c)
@@ -160,28 +179,37 @@ BreathRecord BreathRecordReader::decode(QByteArrayView held, const QDate& today)
     const std::optional<QByteArrayView> unitByte = valueBytes(held, Value::UnitByte);
     const bool perMilleByte = unitByte && unitByte->size() == 1 && unitByte->front() == BreathProtocol::PerMilleByte;
 
+    std::vector<Value> used = { Value::ResultText, Value::RequiredField2, Value::TestTime, Value::RequiredField1 };
     r.markedLayout = valueBytes(held, Value::LayoutMark).has_value();
     if (r.markedLayout) {
+        used.insert(used.end(), { Value::SerialMarked, Value::CalibrationStamp, Value::SecondDateMarked });
         r.serialNumber = valueText(held, Value::SerialMarked);
         r.calibrationStamp = valueText(held, Value::CalibrationStamp);
         r.secondDateStamp = valueText(held, Value::SecondDateMarked);
         // The marked layout prints its result in mg/L whatever the unit byte holds.
         r.unit = BreathRecord::Unit::MilligramsPerLitre;
     } else {
+        used.insert(used.end(), { Value::SerialPlain, Value::SecondDatePlain });
         r.serialNumber = valueText(held, Value::SerialPlain);
         r.secondDateStamp = valueText(held, Value::SecondDatePlain);
-        if (const auto plain = valueBytes(held, Value::CalibrationPlain))
+        if (const auto plain = valueBytes(held, Value::CalibrationPlain)) {
             r.calibrationStamp = QString::fromLatin1(*plain);
-        else if (const auto marked = valueBytes(held, Value::CalibrationStamp))
+            used.push_back(Value::CalibrationPlain);
+        } else if (const auto marked = valueBytes(held, Value::CalibrationStamp)) {
             r.calibrationStamp = QString::fromLatin1(*marked);
-        else
+            used.push_back(Value::CalibrationStamp);
+        } else {
             r.calibrationStamp = r.secondDateStamp;
+        }
         // Plain-layout serial numbers are six digits, or six digits and "D"; anything else in the
         // seventh place is not part of the number.
         if (r.serialNumber.size() == 7 && r.serialNumber.at(6) != QLatin1Char('D'))
             r.serialNumber.truncate(6);
         r.unit = perMilleByte ? BreathRecord::Unit::PerMille : BreathRecord::Unit::MilligramsPerLitre;
     }
+
+    // Every window a text was taken from is looked at whole, also where the text was cut shorter.
+    r.strayBytes = std::any_of(used.begin(), used.end(), [held](Value v) { return holdsStrayBytes(held, v); });
 
     r.resultValue = readResult(r.resultText);
     r.calibrationDate = readCalibrationDate(r.calibrationStamp, today);

@@ -6,8 +6,34 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSignalBlocker>
+#include <QValidator>
+
+namespace {
+
+// Accepts any text once its NULs are taken out; the cursor keeps its place among the other characters.
+class NulDropper : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& pos) const override
+    {
+        if (!input.contains(QChar(0)))
+            return Acceptable;
+        pos -= int(QStringView(input).first(qBound(0, pos, int(input.size()))).count(QChar(0)));
+        input.remove(QChar(0));
+        return Acceptable;
+    }
+};
+
+} // namespace
 
 namespace ActFields {
+
+void keepOutNul(QLineEdit* edit)
+{
+    edit->setValidator(new NulDropper(edit));
+}
 
 int roleOf(const QObject* o)
 {

@@ -5,6 +5,7 @@
 
 class QComboBox;
 class QIcon;
+class QLineEdit;
 class QObject;
 class QWidget;
 
@@ -34,6 +35,10 @@ void setFieldText(QWidget* w, const QString& text);
 
 // A list's entries replace the drop-down's; the text being typed stays and nothing counts as a change.
 void setListEntries(QComboBox* field, const QStringList& entries);
+
+// Keeps NUL out of a field's line whatever puts it there (typing, pasting, a draft): the character is
+// dropped where it lands and the rest of the text stays as it came. A journal cannot keep such a text.
+void keepOutNul(QLineEdit* edit);
 
 // A breathalyzer with its mouthpiece: the breath-test buttons' icon, greyed when the test cannot be run.
 QIcon breathTestIcon();

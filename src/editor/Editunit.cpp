@@ -149,6 +149,7 @@ TEditForm::TEditForm(AppContext& ctx, TMainForm* journal, qint64 actId, QAction*
         m_normalBase.insert(field, field->palette().color(QPalette::Base));
         field->installEventFilter(this);
         if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+            keepOutNul(edit);
             if (edit == m_ui->PatientEdit)
                 connect(edit, &QLineEdit::textChanged, this, &TEditForm::PatientEditChange);
             else
@@ -159,8 +160,10 @@ TEditForm::TEditForm(AppContext& ctx, TMainForm* journal, qint64 actId, QAction*
                 completer->setCaseSensitivity(Qt::CaseInsensitive);
                 completer->setCompletionMode(QCompleter::InlineCompletion);
             }
-            if (combo->lineEdit())
+            if (combo->lineEdit()) {
+                keepOutNul(combo->lineEdit());
                 combo->lineEdit()->installEventFilter(this);
+            }
             connect(combo, &QComboBox::editTextChanged, this, &TEditForm::ActDataChange);
         }
     }

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 using TestDb::Engine;
 
 namespace {
@@ -116,6 +118,8 @@ private slots:
     void failedStepGoesBackToItsSavepoint();
     void namesComeInTheLayoutsSpelling();
     void reopenedJournalShowsOtherWorkstationsActs();
+    void textWithNulIsNeverWritten_data();
+    void textWithNulIsNeverWritten();
 
 private:
     bool sqliteOnly();
@@ -619,6 +623,82 @@ void TestDatabase::reopenedJournalShowsOtherWorkstationsActs()
     QVERIFY(journal1.locateId(id1));
     QCOMPARE(journal1.fieldValue(QStringLiteral("Patient")).toString(), QStringLiteral("Первый"));
     QCOMPARE(journal1.fieldValue(QStringLiteral("Result")).toString(), QStringLiteral("готово"));
+}
+
+// A text holding NUL, wherever it comes from, is refused before the statement reaches the engine, with a
+// message that says so; nothing is written, and a transaction around it goes on as if it had not been tried.
+void TestDatabase::textWithNulIsNeverWritten_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("inside") << QStringLiteral("Иванов\u0000Иван");
+    QTest::newRow("at the end") << QStringLiteral("Протокол 77 АА 123") + QChar(0);
+    QTest::newRow("alone") << QString(QChar(0));
+}
+
+void TestDatabase::textWithNulIsNeverWritten()
+{
+    QFETCH(QString, text);
+    QVERIFY(text.contains(QChar(0)));
+    TestDb::Fresh fresh;
+    QVERIFY(fresh.create());
+    Database db;
+    QVERIFY(fresh.open(db));
+    db.exec(QStringLiteral("INSERT INTO Acts (Number, Patient, ResultVal) VALUES (?,?,?)"),
+            { 1, QStringLiteral("Петров"), -1 });
+
+    const auto refused = [](const std::function<void()>& write) {
+        try {
+            write();
+        } catch (const DbError& e) {
+            return e.text();
+        }
+        return QString();
+    };
+    const auto rows = [&db](const QString& where) {
+        Query q(db);
+        q.setSql(QStringLiteral("SELECT count(*) AS N FROM Acts WHERE ") + where);
+        q.open();
+        return q.asInteger(QStringLiteral("N"));
+    };
+    const auto checkMessage = [](const QString& message) {
+        QVERIFY2(message.contains(QStringLiteral("нулевой символ")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("ничего не записано")), qPrintable(message));
+        QVERIFY(!message.contains(QChar(0)));
+    };
+
+    checkMessage(refused([&] {
+        db.exec(QStringLiteral("INSERT INTO Acts (Number, Patient, ResultVal) VALUES (?,?,?)"), { 2, text, -1 });
+    }));
+    checkMessage(refused([&] { db.exec(QStringLiteral("UPDATE Acts SET Reason=? WHERE Number=1"), { text }); }));
+    QCOMPARE(rows(QStringLiteral("1=1")), 1);
+    QCOMPARE(rows(QStringLiteral("Reason IS NULL")), 1);
+
+    // The act window's way: a row of the journal posted, new or edited.
+    ResultSet set(db);
+    set.open(QStringLiteral("SELECT * FROM Acts ORDER BY ID"), {}, QStringLiteral("Acts"));
+    set.append();
+    set.setValue(QStringLiteral("Number"), 3);
+    set.setValue(QStringLiteral("Patient"), text);
+    checkMessage(refused([&] { set.post(); }));
+    set.cancel();
+    set.first();
+    set.edit();
+    set.setValue(QStringLiteral("Appearance"), text);
+    checkMessage(refused([&] { set.post(); }));
+    set.cancel();
+    QCOMPARE(rows(QStringLiteral("1=1")), 1);
+    QCOMPARE(rows(QStringLiteral("Appearance IS NULL")), 1);
+
+    // Inside a transaction the refusal leaves it usable: the server has not seen the statement.
+    db.beginWriteTransaction();
+    checkMessage(refused([&] { db.exec(QStringLiteral("INSERT INTO Medics (Name) VALUES (?)"), { text }); }));
+    db.exec(QStringLiteral("INSERT INTO Medics (Name) VALUES (?)"), { QStringLiteral("Сидоров") });
+    db.commit();
+    Query q(db);
+    q.setSql(QStringLiteral("SELECT Name FROM Medics"));
+    q.open();
+    QCOMPARE(q.asString(QStringLiteral("Name")), QStringLiteral("Сидоров"));
+    QVERIFY(!q.next());
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

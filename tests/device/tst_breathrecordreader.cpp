@@ -128,6 +128,9 @@ private slots:
     void fullBuffer();
     void resetsAfterEveryPrintout();
     void valueWindowsStopAtBytesHeld();
+    void controlBytesInValues_data();
+    void controlBytesInValues();
+    void lineEndInSerialWindow();
 };
 
 // How bytes arrive: one outcome, on the arrival that completes a decodable printout, and none before.
@@ -480,6 +483,81 @@ void TestBreathRecordReader::valueWindowsStopAtBytesHeld()
     QCOMPARE(BreathRecordReader::decode(perMille.left(unitAt + 1), Today.date()).unit, BreathRecord::Unit::PerMille);
     QCOMPARE(BreathRecordReader::decode(perMille.left(unitAt), Today.date()).unit,
              BreathRecord::Unit::MilligramsPerLitre);
+}
+
+// A value holding a byte that no printout prints (NUL, another control character, DEL) makes the whole
+// printout invalid, wherever in its window the byte lies, also where the value is otherwise cut short.
+void TestBreathRecordReader::controlBytesInValues_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("offset"); // within the value's window
+    QTest::addColumn<char>("byte");
+
+    struct Place
+    {
+        const char* name;
+        Layout layout;
+        Value value;
+        int offset;
+    };
+    const Place places[] = {
+        { "plain serial", Layout::Plain, Value::SerialPlain, 2 },
+        { "plain serial's seventh place", Layout::Plain, Value::SerialPlain, 6 },
+        { "marked serial", Layout::Marked, Value::SerialMarked, 2 },
+        { "time", Layout::Plain, Value::TestTime, 4 },
+        { "result", Layout::Plain, Value::ResultText, 3 },
+        { "first required field", Layout::Marked, Value::RequiredField1, 0 },
+        { "second required field", Layout::Plain, Value::RequiredField2, 9 },
+        { "plain calibration stamp's blanks", Layout::Plain, Value::CalibrationPlain, 16 },
+        { "marked calibration stamp", Layout::Marked, Value::CalibrationStamp, 0 },
+        { "plain second date", Layout::Plain, Value::SecondDatePlain, 16 },
+        { "marked second date", Layout::Marked, Value::SecondDateMarked, 8 },
+    };
+    const char bytes[] = { '\x00', '\x01', '\t', '\x1b', '\x1f', '\x7f' };
+    for (const Place& place : places) {
+        for (char byte : bytes)
+            QTest::addRow("%s, 0x%02x", place.name, unsigned(uchar(byte)))
+                << int(place.layout) << int(place.value) << place.offset << byte;
+    }
+}
+
+void TestBreathRecordReader::controlBytesInValues()
+{
+    QFETCH(int, layout);
+    QFETCH(int, value);
+    QFETCH(int, offset);
+    QFETCH(char, byte);
+
+    QByteArray p = BreathPrintout(Layout(layout)).build();
+    BreathRecordReader reader;
+    QCOMPARE(reader.receive(p).outcome, Outcome::Accepted);
+
+    const BreathProtocol::Window& w = BreathProtocol::window(Value(value));
+    const qsizetype at = p.indexOf(w.label);
+    QVERIFY(at >= 0);
+    QVERIFY(offset < w.length);
+    p[at + w.start + offset] = byte;
+    QCOMPARE(reader.receive(p).outcome, Outcome::Rejected);
+    QVERIFY(!BreathRecordReader::decode(p, Today.date()).isValid());
+    QCOMPARE(reader.count(), 0);
+    // The next clean printout is taken as ever.
+    QCOMPARE(reader.receive(BreathPrintout(Layout(layout)).build()).outcome, Outcome::Accepted);
+}
+
+// The line ends of the printout itself may lie inside a window: a six-digit serial number is followed by
+// the end of its line, and the printout is valid.
+void TestBreathRecordReader::lineEndInSerialWindow()
+{
+    QByteArray p = BreathPrintout().setSerial("654321").build();
+    const qsizetype at = p.indexOf(QByteArrayLiteral("654321 \r\n"));
+    QVERIFY(at >= 0);
+    p.remove(at + 6, 1);
+    const BreathRecord r = BreathRecordReader::decode(p, Today.date());
+    QVERIFY(r.isValid());
+    QCOMPARE(r.serialNumber, latin1("654321"));
+    BreathRecordReader reader;
+    QCOMPARE(reader.receive(p).outcome, Outcome::Accepted);
 }
 
 QTEST_GUILESS_MAIN(TestBreathRecordReader)

@@ -100,6 +100,7 @@ private slots:
     void showsRecord_data();
     void showsRecord();
     void laterRecordsReplaceRejectedOnesDoNot();
+    void printoutWithControlBytesIsRejected();
     void closing_data();
     void closing();
     void refusal_data();
@@ -344,6 +345,50 @@ void TestTestUnit::laterRecordsReplaceRejectedOnesDoNot()
     QCOMPARE(form->DeviceSerial(), QStringLiteral("3333333"));
     QCOMPARE(form->FullResultText(), fullText("10:07", "3333333", "0.50 мг/л", "±10%"));
     QCOMPARE(form->ShortResultText(), shortText("10:07", "3333333", "0.50 мг/л"));
+}
+
+// A printout whose serial number holds a NUL (or whose time holds another control character) is noise:
+// nothing is shown for it, before a valid printout or after one, and the act gets the valid one's values.
+void TestTestUnit::printoutWithControlBytesIsRejected()
+{
+    PseudoTerminal pty;
+    QVERIFY(pty.isValid());
+    const auto form = makeForm(pty);
+    QVERIFY(form->PortOpened());
+    auto* save = child<QPushButton>(*form, "SaveButton");
+    QVERIFY(save);
+
+    const QByteArray nulSerial("12\x00"
+                               "345D",
+                               7);
+    const int modal = runModal(*form, [&] {
+        QVERIFY(pty.send(BreathPrintout().setSerial(nulSerial).setResult("0.30").build(), 32));
+        QVERIFY(drained(pty));
+        QCOMPARE(text(*form, "StatusEdit"), Waiting);
+        QCOMPARE(text(*form, "DeviceSerialEdit"), QString());
+        QCOMPARE(text(*form, "TestResultEdit"), QString());
+        QVERIFY(!save->isEnabled());
+
+        QVERIFY(pty.send(BreathPrintout().setSerial("111111D").setResult("0.05").setTestTime("10:00").build(), 32));
+        QTRY_COMPARE_WITH_TIMEOUT(text(*form, "DeviceSerialEdit"), QStringLiteral("111111D"), 10000);
+
+        QVERIFY(pty.send(BreathPrintout().setSerial(nulSerial).setResult("0.30").build(), 32));
+        QVERIFY(pty.send(BreathPrintout(Layout::Marked)
+                             .setTestTime("10:\x1b"
+                                          "5")
+                             .setResult("0.40")
+                             .build(),
+                         32));
+        QVERIFY(drained(pty));
+        QCOMPARE(text(*form, "DeviceSerialEdit"), QStringLiteral("111111D"));
+        QCOMPARE(text(*form, "TestTimeEdit"), QStringLiteral("10:00"));
+        QCOMPARE(text(*form, "TestResultEdit"), QStringLiteral("0.05 мг/л"));
+        save->click();
+    });
+    QCOMPARE(modal, int(TTestForm::Ok));
+    QCOMPARE(form->DeviceSerial(), QStringLiteral("111111D"));
+    QCOMPARE(form->ShortResultText(), shortText("10:00", "111111D", "0.05 мг/л"));
+    QVERIFY(!form->FullResultText().contains(QChar(0)));
 }
 
 // Cancel, Esc and the close box: nothing asked before a valid record; after one, the question decides.

@@ -76,6 +76,7 @@ private slots:
     void fieldColours();
     void saveOfVanishedAct();
     void saveWhileDatabaseLocked();
+    void nulNeverReachesTheAct();
 };
 
 // The window as it opens: fixed size within a small screen, its roles and its link labels.
@@ -1077,6 +1078,40 @@ void TestEditForm::saveWhileDatabaseLocked()
     QTRY_COMPARE(j.previews, 1);
     QCOMPARE(j.count(QStringLiteral("SELECT COUNT(*) FROM Acts WHERE ResultVal=0")), 1);
     QCOMPARE(j.form->MainADOQuery().rowCount(), rowsBefore + 1);
+}
+
+// A NUL that comes in with pasted or typed text is dropped where it lands, in line edits and in the
+// drop-downs alike; the act saves with the rest of the text as it came.
+void TestEditForm::nulNeverReachesTheAct()
+{
+    Journal j(true, 1);
+    j.make();
+    QPointer<TEditForm> act = j.newAct();
+    fillFindings(act, false);
+    bothTests(act);
+
+    auto* address = child<QLineEdit>(act, "HomeAddrEdit");
+    address->clear();
+    address->insert(QStringLiteral("г. Тверь\u0000, ул. Садовая"));
+    QCOMPARE(address->text(), QStringLiteral("г. Тверь, ул. Садовая"));
+    address->setCursorPosition(2);
+    address->insert(QString(QChar(0)) + QStringLiteral("X") + QChar(0));
+    QCOMPARE(address->text(), QStringLiteral("г.X Тверь, ул. Садовая"));
+    QCOMPARE(address->cursorPosition(), 3);
+    address->backspace();
+
+    auto* reason = child<QComboBox>(act, "ReasonComboBox");
+    reason->clearEditText();
+    reason->lineEdit()->insert(QStringLiteral("протокол\u0000 77 АА 000002"));
+    QCOMPARE(reason->currentText(), QStringLiteral("протокол 77 АА 000002"));
+
+    child<QComboBox>(act, "ResultComboBox")->setCurrentIndex(0);
+    child<QPushButton>(act, "SaveButton")->click();
+    QTRY_VERIFY(act.isNull());
+    const qint64 id = j.form->MainADOQuery().fieldValue(QStringLiteral("ID")).toLongLong();
+    const QVariantMap row = actRow(*j.db, id);
+    QCOMPARE(row.value(QStringLiteral("HomeAddress")).toString(), QStringLiteral("г. Тверь, ул. Садовая"));
+    QCOMPARE(row.value(QStringLiteral("Reason")).toString(), QStringLiteral("протокол 77 АА 000002"));
 }
 
 QTEST_MAIN(TestEditForm)

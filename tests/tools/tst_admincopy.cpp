@@ -56,6 +56,7 @@ private slots:
     void copyToServerAndBackKeepsEverything();
     void copyRefusesTargetWithRows();
     void copyOfAnOldFileGetsTheCurrentLayout();
+    void copyStopsAtTextWithNul();
     void passwordNeverTakenFromArguments();
     void killedCopyLeavesNothingInTheWay();
 
@@ -265,6 +266,45 @@ void TestAdminCopy::copyOfAnOldFileGetsTheCurrentLayout()
     for (const ColumnInfo& c : q.columns())
         QVERIFY2(c.kind != ColumnKind::LimitedText, qPrintable(c.name));
     QCOMPARE(q.columns().size(), Schema::actColumns().size() + 1);
+}
+
+// An old file whose act holds a NUL in a text: the copy to the server, and to another file, stops with a
+// message naming the table, the row and the column, and leaves nothing behind.
+void TestAdminCopy::copyStopsAtTextWithNul()
+{
+    const QString file = path(QStringLiteral("actsDB.mdb"));
+    Run r = run({ QStringLiteral("db"), QStringLiteral("init"), file });
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    {
+        Database db(QStringLiteral("old"));
+        QVERIFY(db.open(file));
+        db.exec(QStringLiteral("INSERT INTO Acts (ID, Number, Patient) VALUES (4, 1, 'Петров')"));
+        // Written as an older program could have: the NUL is part of the statement, not a bound value.
+        db.exec(QStringLiteral("INSERT INTO Acts (ID, Number, Patient, Appearance) "
+                               "VALUES (5, 2, 'Иванов', 'Опрятен' || char(0) || 'ов')"));
+        Query q(db);
+        q.setSql(QStringLiteral("SELECT Appearance FROM Acts WHERE ID=5"));
+        q.open();
+        QVERIFY(q.asString(QStringLiteral("Appearance")).contains(QChar(0)));
+    }
+
+    TestDb::Fresh server(TestDb::Engine::Postgres);
+    QVERIFY(server.create(false));
+    r = run({ QStringLiteral("db"), QStringLiteral("copy"), file, server.target() });
+    QCOMPARE(r.exitCode, 1);
+    for (const char* part : { "Acts", "ID 5", "Appearance", "NUL", "nothing was copied" })
+        QVERIFY2(r.err.contains(QLatin1String(part)), qPrintable(r.err));
+    {
+        Database db(QStringLiteral("server"));
+        QVERIFY(server.open(db));
+        QCOMPARE(db.dialect().tableNames(db), QStringList());
+    }
+
+    const QString copy = path(QStringLiteral("copy.mdb"));
+    r = run({ QStringLiteral("db"), QStringLiteral("copy"), file, copy });
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QLatin1String("ID 5")), qPrintable(r.err));
+    QVERIFY(!QFileInfo::exists(copy));
 }
 
 void TestAdminCopy::passwordNeverTakenFromArguments()
