@@ -5,6 +5,7 @@
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/ServerConnection.h"
+#include "platform/PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -178,7 +179,11 @@ void copyPages(const QString& journal, const QString& temporary, const StopCheck
     // is read with the log; the copy itself changes nothing in it.
     Connection source(journal, SQLITE_OPEN_READWRITE);
 
-    Connection target(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // A copy holds every act: it is for its owner only.
+    QString why;
+    if (!PrivateFiles::createEmpty(temporary, &why))
+        throw CommandError(QStringLiteral("cannot create %1: %2").arg(shown(temporary), why));
+    Connection target(temporary, SQLITE_OPEN_READWRITE);
     sqlite3_backup* backup = sqlite3_backup_init(target.get(), "main", source.get(), "main");
     if (!backup)
         throw CommandError(QStringLiteral("cannot copy %1: %2").arg(shown(journal), target.error()));
@@ -294,7 +299,7 @@ Result backup(const QString& journal, const QString& folder, int keep, const Sto
     const QFileInfo folderInfo(folder);
     if (folderInfo.exists() && !folderInfo.isDir())
         throw CommandError(QStringLiteral("%1 is not a folder").arg(shown(folder)));
-    if (!QDir().mkpath(folder))
+    if (!PrivateFiles::makeFolders(folder))
         throw CommandError(QStringLiteral("cannot create the folder %1").arg(shown(folder)));
     const QDir dir(folderInfo.absoluteFilePath());
 

@@ -3,6 +3,8 @@
 #include "DbError.h"
 #include "ServerConnection.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -110,6 +112,11 @@ void Database::createSqlite(const QString& path)
 {
     if (QFileInfo::exists(path))
         throw DbError(QStringLiteral("Файл '%1' уже существует").arg(path));
+    // The file is made for its owner before the engine writes a byte to it; the engine gives its logs
+    // (-wal, -shm, -journal) the rights of the file they belong to.
+    QString why;
+    if (!PrivateFiles::createEmpty(path, &why))
+        throw DbError(QStringLiteral("Не удалось создать файл '%1': %2").arg(path, why));
     close();
     m_dialect = makeSqliteDialect();
     m_db = QSqlDatabase::addDatabase(m_dialect->driverName(), m_connectionName);
@@ -117,6 +124,7 @@ void Database::createSqlite(const QString& path)
     if (!m_db.open()) {
         const QString error = m_db.lastError().text();
         close();
+        QFile::remove(path);
         throw DbError(error);
     }
     m_path = path;

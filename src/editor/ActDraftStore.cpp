@@ -2,6 +2,7 @@
 
 #include "db/DbError.h"
 #include "platform/Folders.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -57,7 +58,10 @@ bool ActDraft::operator==(const ActDraft& o) const
 ActDraftStore::ActDraftStore(const QString& path)
     : m_connection(QStringLiteral("zelkavo-drafts-%1").arg(++connectionCounter))
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // The drafts hold what was typed into acts: the file and a folder made for it are for the user only.
+    PrivateFiles::makeFolders(QFileInfo(path).absolutePath());
+    if (!QFileInfo::exists(path))
+        PrivateFiles::createEmpty(path);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));

@@ -2,6 +2,9 @@
 
 #include "BuildConfig.h"
 
+#include "PrivateFiles.h"
+
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -12,6 +15,21 @@ const QString Application = QStringLiteral("Zelkavo");
 QSettings userSettings()
 {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, Organisation, Application);
+}
+
+// Called on the user's store before a write. It holds the autocomplete lists (names, addresses): an INI
+// file made here is for the user only, and the settings library keeps a file's rights when it rewrites it.
+void keepPrivate(const QSettings& s)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    const QString path = s.fileName();
+    if (!path.isEmpty() && !QFileInfo::exists(path)) {
+        PrivateFiles::makeFolders(QFileInfo(path).absolutePath());
+        PrivateFiles::createEmpty(path);
+    }
+#else
+    Q_UNUSED(s);
+#endif
 }
 
 QSettings machineSettings()
@@ -34,6 +52,7 @@ QMap<QString, QString> SettingsStore::gridLayout(const QString& subkey) const
 void SettingsStore::setGridLayout(const QString& subkey, const QMap<QString, QString>& values)
 {
     QSettings s = userSettings();
+    keepPrivate(s);
     s.remove(subkey);
     s.beginGroup(subkey);
     for (auto it = values.cbegin(); it != values.cend(); ++it)
@@ -61,6 +80,7 @@ QMap<int, QString> SettingsStore::historyValues(const QString& column) const
 void SettingsStore::setHistoryValues(const QString& column, const QMap<int, QString>& values)
 {
     QSettings s = userSettings();
+    keepPrivate(s);
     s.beginGroup(column);
     for (int i = 0; i < HistoryCapacity; ++i) {
         const QString key = QString::number(i);
@@ -81,6 +101,7 @@ QString SettingsStore::userValue(const QString& key) const
 void SettingsStore::setUserValue(const QString& key, const QString& value)
 {
     QSettings s = userSettings();
+    keepPrivate(s);
     s.setValue(key, value);
 }
 

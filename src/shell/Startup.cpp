@@ -11,6 +11,7 @@
 #include "db/Schema.h"
 #include "platform/AppContext.h"
 #include "platform/MessageBoxes.h"
+#include "platform/PrivateFiles.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>
@@ -106,7 +107,7 @@ Startup::NewJournalOffer Startup::offerNewJournal()
     const QString folder = QFileInfo(path).absolutePath();
     const QString shownFolder = QDir::toNativeSeparators(folder);
     QString why;
-    if (!QDir().mkpath(folder)) {
+    if (!PrivateFiles::makeFolders(folder)) {
         why = QStringLiteral("Не удалось создать папку '%1'.").arg(shownFolder);
     } else {
         try {

@@ -171,6 +171,10 @@ bool commitWhole(QSaveFile& file, QString* reason)
         file.commit(); // refused after cancelWriting: the temporary file is removed
         return false;
     }
+    // An exported act or journal names people: a new file is for its owner only. One that is replaced
+    // keeps the rights it had.
+    if (!QFileInfo::exists(file.fileName()))
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!file.commit()) {
         if (reason)
             *reason = file.errorString();
