@@ -173,6 +173,12 @@ bool searchDatabase(Database& db, const Folders& folders, const QString& passwor
             *lastPath = path;
         if (ConnectDatabase(db, path, password))
             return true;
+        // A file that is there but does not open is passed over; whoever looks after the computer is told
+        // which and why. The previous program's journal has a hint of its own.
+        const QFileInfo info(path);
+        if ((info.exists() || info.isSymLink()) && !isAccessFile(path))
+            qWarning("%s: %s", qPrintable(QDir::toNativeSeparators(path)),
+                     qPrintable(QStringLiteral("журнал пропущен: %1").arg(db.lastError())));
     }
     return db.isOpen();
 }

@@ -8,8 +8,9 @@ struct Folders;
 
 // Finds the journal database at start-up: the program folder first, then the user's data folder,
 // then the machine's. In each folder a connection file naming a PostgreSQL server (actsDB.pg) is tried
-// before the database file. The first that opens wins; a database file that is missing, damaged or not a
-// database the engine reads is passed over without a word. A connection file that is present says the
+// before the database file. The first that opens wins; a database file that is missing is passed over
+// without a word, one that is damaged or not a database the engine reads with its path and the reason on
+// the error output. A connection file that is present says the
 // workstation works on that server: when it does not connect, the search ends there, and no database
 // file (beside it or further on) is opened in its place, so acts never go to a journal nobody else sees.
 namespace DatabaseLocator {

@@ -12,6 +12,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
 #include <utility>
 
 Database::Database(const QString& connectionName)
@@ -33,6 +35,26 @@ bool Database::isSqliteFile(const QString& path)
     return f.read(16) == magic;
 }
 
+namespace {
+
+// Why the engine cannot read the database file at path, in its own words ("database disk image is
+// malformed", "file is not a database").
+QString sqliteFileProblem(const QString& path)
+{
+    sqlite3* db = nullptr;
+    QString why;
+    const QByteArray name = QFile::encodeName(path);
+    int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_close(db);
+    return why.isEmpty() ? QStringLiteral("the database engine cannot read the file") : why;
+}
+
+} // namespace
+
 bool Database::open(const QString& path, const QString& password)
 {
     close();
@@ -47,8 +69,12 @@ bool Database::open(const QString& path, const QString& password)
     m_dialect = makeSqliteDialect();
     m_db = QSqlDatabase::addDatabase(m_dialect->driverName(), m_connectionName);
     if (!m_dialect->open(m_db, path, password)) {
-        m_lastError = m_db.lastError().text();
+        m_lastError = m_db.lastError().text().trimmed();
         close();
+        // A file that opens but cannot be read (cut short, a damaged header) leaves the driver with no
+        // words of its own: the engine is asked directly.
+        if (m_lastError.isEmpty())
+            m_lastError = sqliteFileProblem(path);
         return false;
     }
     m_path = path;

@@ -157,6 +157,7 @@ private slots:
     void accessJournalAloneGetsTheMoveCommand_data();
     void accessJournalAloneGetsTheMoveCommand();
     void accessJournalPassedOverIsNamedOnce();
+    void damagedFilesPassedOverAreNamedWithTheReason();
     void moveCommandKeepsAPathWithAQuoteWhole();
     void movedAccessJournalOpensWithItsActs();
 
@@ -937,6 +938,52 @@ void TestStartup::accessJournalPassedOverIsNamedOnce()
     QVERIFY2(named.first().contains(QStringLiteral("zelkavo-admin db copy '") + shownAccess + QStringLiteral("' '")),
              qPrintable(named.first()));
     QVERIFY(g_warnings.filter(QStringLiteral("machine")).isEmpty());
+}
+
+// A journal cut short (its first 100 bytes) and one whose header is damaged are passed over for the good
+// journal after them; the error output names each with the engine's reason.
+void TestStartup::damagedFilesPassedOverAreNamedWithTheReason()
+{
+    const QString whole = m_dir->filePath(QStringLiteral("whole.mdb"));
+    TestEnvironment::createDatabase(whole);
+    QFile source(whole);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QFile truncated(programDb());
+    QVERIFY(truncated.open(QIODevice::WriteOnly));
+    QCOMPARE(truncated.write(source.read(100)), qint64(100));
+    truncated.close();
+    source.seek(0);
+    QByteArray damaged = source.readAll();
+    damaged.replace(16, 84, QByteArray(84, '\xee'));
+    QFile header(userDb());
+    QVERIFY(header.open(QIODevice::WriteOnly));
+    QCOMPARE(header.write(damaged), qint64(damaged.size()));
+    header.close();
+    markDatabase(machineDb(), QStringLiteral("machine"));
+
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    bool ran = false;
+    {
+        Startup startup(m_ctx);
+        ran = startup.run();
+        qInstallMessageHandler(previous);
+        QVERIFY(ran);
+        QVERIFY(startup.mainForm());
+    }
+    QVERIFY(m_boxes.asked().isEmpty());
+    Query q(*m_db);
+    q.setSql(QStringLiteral("SELECT Name FROM Setup"));
+    q.open();
+    QCOMPARE(q.asString(QStringLiteral("Name")), QStringLiteral("machine"));
+    for (const QString& bad : { programDb(), userDb() }) {
+        const QString prefix = QDir::toNativeSeparators(QDir::cleanPath(bad)) + QStringLiteral(": журнал пропущен: ");
+        const QStringList named = g_warnings.filter(prefix);
+        QVERIFY2(named.size() == 1, qPrintable(g_warnings.join(QLatin1Char('\n'))));
+        QVERIFY2(named.first().size() > prefix.size() + 3, qPrintable(named.first()));
+    }
+    QVERIFY2(g_warnings.filter(QDir::toNativeSeparators(machineDb())).isEmpty(),
+             qPrintable(g_warnings.join(QLatin1Char('\n'))));
 }
 
 // The previous program's journal moved over by zelkavo-admin opens in the program: its acts are in the
