@@ -5,6 +5,7 @@
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/DemoData.h"
+#include "db/JournalTables.h"
 #include "db/JournalWriter.h"
 #include "db/NewJournal.h"
 #include "db/ResultSet.h"
@@ -250,10 +251,19 @@ QString journalName(const QString& argument)
     }
 }
 
+void openServerOnly(Database& db, const QString& conninfo)
+{
+    openServer(db, conninfo);
+}
+
 void openJournal(Database& db, const QString& argument)
 {
     if (isServerArgument(argument)) {
         openServer(db, argument);
+        if (JournalTables::noneThere(db)) {
+            db.close();
+            throw CommandError(QStringLiteral("%1: %2").arg(journalName(argument), JournalTables::noneThereMessage()));
+        }
         return;
     }
     if (!QFileInfo(argument).isFile())

@@ -49,6 +49,9 @@ QString journalName(const QString& argument);
 // text). Throws CommandError naming the file or the server.
 void openJournal(Database& db, const QString& argument);
 
+// Connects to the server database conninfo names, whatever tables it holds. Throws CommandError.
+void openServerOnly(Database& db, const QString& conninfo);
+
 // Rows of a table copied so far, told before its first row and after each one. It may throw to stop the
 // copy, which then leaves the target as it was.
 using CopyProgress = std::function<void(const QString& table, int done, int total)>;

@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "db/DbError.h"
+#include "db/JournalTables.h"
 #include "db/ServerConnection.h"
 #include "platform/Folders.h"
 
@@ -111,6 +112,8 @@ namespace {
 // workstation needs. Otherwise the first save or the settings window would fail in the middle of work.
 QString refusalOfTables(Database& db)
 {
+    if (JournalTables::noneThere(db))
+        return JournalTables::noneThereMessage();
     bool missing = false;
     const QString table = db.dialect().tableWithoutRights(db, &missing);
     if (table.isEmpty())

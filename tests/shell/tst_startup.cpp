@@ -643,7 +643,8 @@ void TestStartup::serverThatDoesNotConnectEndsStartUp_data()
     QTest::newRow("no such database") << QStringLiteral("no database")
                                       << QStringLiteral("на сервере нет базы данных zelkavo_no_such_database");
     QTest::newRow("no journal in the database")
-        << QStringLiteral("no tables") << QStringLiteral("в базе данных нет таблицы Setup");
+        << QStringLiteral("no tables")
+        << QStringLiteral("в базе данных нет таблиц журнала — создайте их командой zelkavo-admin db init --postgres");
 }
 
 // A connection file beside a journal file means the workstation works on the server: when the server
