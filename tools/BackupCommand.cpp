@@ -1,6 +1,7 @@
 #include "BackupCommand.h"
 
 #include "DatabaseCommands.h"
+#include "JournalCheck.h"
 
 #include "db/Database.h"
 #include "db/DbError.h"
@@ -321,6 +322,7 @@ Result backup(const QString& journal, const QString& folder, int keep, const Sto
         if (stopped && stopped())
             throw CommandError(QStringLiteral("interrupted; no copy is made"));
         result.acts = checkCopy(journal, temporary);
+        result.problems = JournalCheck::checkFile(temporary, false);
         result.bytes = QFileInfo(temporary).size();
         result.written = publish(temporary, dir, journal, stamp);
     } catch (...) {

@@ -7,9 +7,11 @@
 #include "CommandProgress.h"
 #include "DatabaseCommands.h"
 #include "DeviceCommands.h"
+#include "JournalCheck.h"
 #include "ReportCommands.h"
 
 #include "BuildConfig.h"
+#include "db/Database.h"
 #include "db/DbError.h"
 
 #include <QCommandLineParser>
@@ -361,9 +363,12 @@ int dbBackup(const QStringList& args)
         QStringLiteral("Writes a copy of the journal file JOURNAL into FOLDER (made when missing), named by the\n"
                        "date and time: actsDB.mdb gives actsDB-YYYY-MM-DD_HH-MM-SS.mdb. The copy is the\n"
                        "journal as it stood at one moment, taken while the program goes on writing acts;\n"
-                       "it passes SQLite's integrity check before it is given its name. Then the oldest\n"
-                       "copies of that journal in FOLDER beyond the newest N are removed; no other file\n"
-                       "there is touched. A journal on a PostgreSQL server (key=value text or an\n"
+                       "it passes SQLite's integrity check before it is given its name (a copy that\n"
+                       "fails it is removed, and the command ends with status 1). The journal's own\n"
+                       "checks of 'db check' run on the copy too: each problem they find is a warning\n"
+                       "on standard error, and the copy is kept. Then the oldest copies of that journal\n"
+                       "in FOLDER beyond the newest N are removed; no other file there is touched.\n"
+                       "A journal on a PostgreSQL server (key=value text or an\n"
                        "actsDB.pg connection file) is backed up with the server's own tools (pg_dump)."));
     command.parser.addPositionalArgument(QStringLiteral("JOURNAL"), QStringLiteral("The journal file to copy."));
     command.parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("Where the copies go."));
@@ -400,7 +405,59 @@ int dbBackup(const QStringList& args)
         for (const QString& removed : result.removed)
             out() << "Removed " << QDir::toNativeSeparators(removed) << '\n';
         out().flush();
+        for (const QString& problem : result.problems)
+            err() << ProgramName << ": warning: " << problem << '\n';
+        err().flush();
     });
+}
+
+int dbCheck(const QStringList& args)
+{
+    Command command(QStringLiteral("db check"), QStringLiteral("[options] JOURNAL"),
+                    QStringLiteral("Checks a journal: a database file with SQLite's integrity check of every page, a\n"
+                                   "server database (libpq key=value text) by reading every table of the journal;\n"
+                                   "then, on either, the journal's own rules: the tables are all there, the act\n"
+                                   "number counter (Setup.ActNumber) is 1 or more and above the highest act number\n"
+                                   "in use, no act number is held by two acts, and every act and conclusion has a\n"
+                                   "known state (ResultVal -1, 0, 1 or 2). Prints one line per problem found and\n"
+                                   "ends with status 1 when there is any, 0 when there is none. Nothing is written."));
+    command.parser.addPositionalArgument(QStringLiteral("JOURNAL"),
+                                         QStringLiteral("The journal file, or a server database."));
+    int exitCode = 0;
+    if (!command.parse(args, exitCode))
+        return exitCode;
+    if (command.wantsHelp())
+        return command.showHelp();
+    const QString journal = singleArgument(command, exitCode, QStringLiteral("JOURNAL"),
+                                           QStringLiteral("missing JOURNAL, a database file or a server database"));
+    if (journal.isEmpty())
+        return exitCode;
+    const QString name = DatabaseCommands::journalName(journal);
+    QStringList problems;
+    const int opened = guarded(name, [&journal, &problems] {
+        if (DatabaseCommands::isServerArgument(journal)) {
+            Database db(QStringLiteral("zelkavo-admin-check"));
+            // Opened as the server is: a database without the journal's tables is one of the findings.
+            DatabaseCommands::openServerOnly(db, journal);
+            problems = JournalCheck::checkServer(db);
+        } else {
+            problems = JournalCheck::checkFile(journal);
+        }
+    });
+    if (opened != 0)
+        return opened;
+    if (problems.isEmpty()) {
+        out() << "No problems found in " << name << '\n';
+        out().flush();
+        return 0;
+    }
+    for (const QString& problem : problems)
+        out() << problem << '\n';
+    out().flush();
+    return fail(QStringLiteral("%1: %2 %3 found")
+                    .arg(name)
+                    .arg(problems.size())
+                    .arg(problems.size() == 1 ? QStringLiteral("problem") : QStringLiteral("problems")));
 }
 
 int deviceListen(const QStringList& args)
@@ -721,8 +778,10 @@ int db(const QStringList& args)
                        "  demo PATH --acts N   create a journal filled with N demonstration acts\n"
                        "  copy FROM TO         copy a whole journal between a file and a server,\n"
                        "                       or from the previous program's Access file\n"
-                       "  backup JOURNAL FOLDER  write a dated copy of a journal file, keep the newest"),
-        { { "init", dbInit }, { "demo", dbDemo }, { "copy", dbCopy }, { "backup", dbBackup } }, args);
+                       "  backup JOURNAL FOLDER  write a dated copy of a journal file, keep the newest\n"
+                       "  check JOURNAL        check a journal file or server database for damage"),
+        { { "init", dbInit }, { "demo", dbDemo }, { "copy", dbCopy }, { "backup", dbBackup }, { "check", dbCheck } },
+        args);
 }
 
 int device(const QStringList& args)
@@ -775,6 +834,7 @@ int main(int argc, char* argv[])
                                    "                          or from the previous program's Access file\n"
                                    "  db backup JOURNAL FOLDER [--keep N]\n"
                                    "                          write a dated copy of a journal file into FOLDER\n"
+                                   "  db check JOURNAL        check a journal file or server database for damage\n"
                                    "  device listen PORT      print the breathalyzer's printouts arriving on PORT\n"
                                    "  device simulate PORT    play the breathalyzer: send one printout to PORT\n"
                                    "  report act --db JOURNAL (--id N | --number N) --out FILE\n"
