@@ -75,6 +75,8 @@ private slots:
     void keyboard();
     void fieldColours();
     void saveOfVanishedAct();
+    void reopenedActSavedOutsideThePeriod_data();
+    void reopenedActSavedOutsideThePeriod();
     void saveWhileDatabaseLocked();
     void nulNeverReachesTheAct();
 };
@@ -1031,6 +1033,71 @@ void TestEditForm::saveOfVanishedAct()
 
     j.boxes.expect(MessageBoxes::No);
     QVERIFY(act->close());
+}
+
+// A postponed act is reopened, then the viewing period changes and the journal, read again, no longer shows
+// it: the completion typed in is saved all the same, by the act's ID, into that act's row alone. The journal
+// is read again afterwards and shows the act, as its current row, when its period holds it.
+void TestEditForm::reopenedActSavedOutsideThePeriod_data()
+{
+    QTest::addColumn<bool>("periodBack"); // the period holds the act again by the time it is saved
+    QTest::newRow("period still without it") << false;
+    QTest::newRow("period holds it again") << true;
+}
+
+void TestEditForm::reopenedActSavedOutsideThePeriod()
+{
+    QFETCH(bool, periodBack);
+    Journal j;
+    const qint64 id = j.addPostponed(41, QStringLiteral("Петрова Анна"));
+    const qint64 other = j.addPostponed(42, QStringLiteral("Другой Акт"));
+    const QDateTime created(QDate(2023, 1, 10), QTime(9, 15));
+    j.db->exec(QStringLiteral("UPDATE Acts SET CreateDate=? WHERE ID=?"), { created, id });
+    j.db->exec(QStringLiteral("UPDATE Setup SET ViewingPeriod=0"));
+    j.make();
+    QPointer<TEditForm> act = j.reopen(id);
+    QVERIFY(act);
+    const QVariantMap otherRow = actRow(*j.db, other);
+
+    // Since 1 January: the act of 2023 leaves the journal.
+    j.db->exec(QStringLiteral("UPDATE Setup SET ViewingPeriod=1"));
+    j.form->OpenJournal(false);
+    QCOMPARE(j.form->MainADOQuery().findId(id), -1);
+    QCOMPARE(j.form->MainADOQuery().rowCount(), 1);
+    if (periodBack)
+        j.db->exec(QStringLiteral("UPDATE Setup SET ViewingPeriod=0"));
+
+    for (const FieldText& f : Completion)
+        type(child<QWidget>(act, f.field), QString::fromUtf8(f.text));
+    child<QComboBox>(act, "ResultComboBox")->setCurrentIndex(1);
+    QPushButton* save = child<QPushButton>(act, "SaveButton");
+    QCOMPARE(save->text(), QStringLiteral("Сохранить"));
+    j.clock.set(Finished);
+    save->click();
+    QTRY_VERIFY(act.isNull());
+    QCOMPARE(j.boxes.asked().size(), 0);
+
+    const QVariantMap row = actRow(*j.db, id);
+    for (const FieldText& f : Completion)
+        QCOMPARE(row.value(QLatin1String(f.column)).toString(), QString::fromUtf8(f.text));
+    QCOMPARE(row.value(QStringLiteral("Result")).toString(), QStringLiteral("Установлено состояние опьянения"));
+    QCOMPARE(row.value(QStringLiteral("ResultVal")).toInt(), 1);
+    QCOMPARE(row.value(QStringLiteral("Number")).toInt(), 41);
+    QCOMPARE(row.value(QStringLiteral("Patient")).toString(), QStringLiteral("Петрова Анна"));
+    QCOMPARE(row.value(QStringLiteral("CreateDate")).toDateTime(), created);
+    QCOMPARE(row.value(QStringLiteral("EndTime")).toDateTime(), Finished);
+    QCOMPARE(actRow(*j.db, other), otherRow);
+    QCOMPARE(j.count(QStringLiteral("SELECT COUNT(*) FROM Acts")), 2);
+
+    const ResultSet& journal = j.form->MainADOQuery();
+    QCOMPARE(journal.state(), ResultSet::State::Browse);
+    QCOMPARE(journal.rowCount(), periodBack ? 2 : 1);
+    if (periodBack) {
+        QCOMPARE(journal.fieldValue(QStringLiteral("ID")).toLongLong(), id);
+        QCOMPARE(journal.fieldValue(QStringLiteral("ResultVal")).toInt(), 1);
+    } else {
+        QCOMPARE(journal.fieldValue(QStringLiteral("ID")).toLongLong(), other);
+    }
 }
 
 // Another program holds the database: the save fails, nothing is lost, and a later try succeeds.
