@@ -71,6 +71,7 @@ private slots:
     void medics();
     void emptyDirectories();
     void savedTextsJoinTheLists();
+    void documentNumbersStayOutOfTheList();
     void listEditorReachesEveryWindow();
     void keyboard();
     void fieldColours();
@@ -843,6 +844,39 @@ void TestEditForm::savedTextsJoinTheLists()
     QCOMPARE(child<QComboBox>(later, "ReasonComboBox")->itemText(0), QStringLiteral("направление"));
     open->close();
     later->close();
+}
+
+// "Сведения на основании" joins its list as the document's kind alone: the next act is offered "паспорт",
+// never the previous person's series and number, which stay in that person's act only. An entry stored with
+// a number before is offered cut and is stored cut at the next save.
+void TestEditForm::documentNumbersStayOutOfTheList()
+{
+    Journal j;
+    j.settings.setHistoryValues(QStringLiteral("FromInfo"),
+                                { { 0, QStringLiteral("в/у 77 УА 654321") }, { 1, QStringLiteral("справка") } });
+    j.make();
+    QPointer<TEditForm> act = j.newAct();
+    auto* fromInfo = child<QComboBox>(act, "FromInfoComboBox");
+    QCOMPARE(entries(fromInfo), (QStringList{ QStringLiteral("в/у"), QStringLiteral("справка") }));
+    fillFindings(act, false);
+    bothTests(act);
+    QCOMPARE(fromInfo->currentText(), QStringLiteral("паспорт 45 01 123456"));
+    child<QPushButton>(act, "SaveButton")->click();
+    QTRY_VERIFY(act.isNull());
+
+    QCOMPARE(j.count(QStringLiteral("SELECT COUNT(*) FROM Acts WHERE FromInfo='паспорт 45 01 123456'")), 1);
+    const QStringList offered{ QStringLiteral("паспорт"), QStringLiteral("в/у"), QStringLiteral("справка") };
+    QCOMPARE(HistoryLists::LoadHistory(j.settings, QStringLiteral("FromInfo")), offered);
+    const QMap<int, QString> stored = j.settings.historyValues(QStringLiteral("FromInfo"));
+    QCOMPARE(stored.values(), offered);
+    // The other lists keep their texts whole.
+    QCOMPARE(HistoryLists::LoadHistory(j.settings, QStringLiteral("Reason")),
+             QStringList{ QStringLiteral("протокол 77 АА 000001") });
+
+    TEditForm* next = j.newAct();
+    QCOMPARE(entries(child<QComboBox>(next, "FromInfoComboBox")), offered);
+    QVERIFY(child<QComboBox>(next, "FromInfoComboBox")->currentText().isEmpty());
+    next->close();
 }
 
 // The list editor's result reaches the same field in every open act and the store.
