@@ -267,6 +267,12 @@ void TMainForm::OpenJournal(bool force)
         set.last();
 }
 
+void TMainForm::ShowSavedAct(qint64 id)
+{
+    OpenJournal(true);
+    m_mainADOQuery->locateId(id);
+}
+
 qint64 TMainForm::currentId() const
 {
     if (!m_mainADOQuery->isActive() || m_mainADOQuery->currentRow() < 0)
@@ -558,8 +564,11 @@ QWidget* TMainForm::openActWindow(qint64 id)
     if (!actWindowFactory)
         return nullptr;
     QString caption = QStringLiteral("Новый акт");
-    if (id >= 0)
-        caption = QStringLiteral("Акт № %1").arg(m_mainADOQuery->fieldValue(QStringLiteral("Number")).toString());
+    if (id >= 0) {
+        const int row = m_mainADOQuery->isActive() ? m_mainADOQuery->findId(id) : -1;
+        caption = QStringLiteral("Акт № %1")
+                      .arg(row >= 0 ? m_mainADOQuery->value(row, QStringLiteral("Number")).toString() : QString());
+    }
     auto* item = new QAction(caption, m_ui->NActs);
     m_ui->NActs->addAction(item);
     m_ui->NActs->menuAction()->setVisible(true);

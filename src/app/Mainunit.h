@@ -63,6 +63,9 @@ public:
     // (Re)opens the journal on the statement of the viewing period in Setup, keeping the current act.
     // Unless force, nothing happens when the statement is the one the journal is open with. Throws DbError.
     void OpenJournal(bool force);
+    // After an act was saved by its ID while the journal did not show it: the journal is read again and the
+    // act becomes its current row when the period holds it. Throws DbError.
+    void ShowSavedAct(qint64 id);
     void UpdateJournalCommands();
     // Column widths from the user's settings; saving on destruction happens only after this ran.
     void RestoreJournalLayout();
@@ -77,8 +80,8 @@ public:
     QList<QWidget*> actWindows() const;
     QMenu* actsMenu() const;
     // Opens an act window through actWindowFactory and lists it in "Акты " (no check of the settings):
-    // id -1 for a new act, or the ID of the act on the journal's current row. Returns the window, or
-    // nullptr when none opened. Throws what the factory throws.
+    // id -1 for a new act, or the ID of an act (the window reads one the journal does not show by its ID). Returns the
+    // window, or nullptr when none opened. Throws what the factory throws.
     QWidget* openActWindow(qint64 id);
 
     // Commands. Each reports a refused statement in the application's error box and goes on.

@@ -203,6 +203,7 @@ void ResultSet::open(const QString& sql, const QVariantList& params, const QStri
         emit reset();
         throw;
     }
+    m_loadedRows = m_storageRows;
     m_order.resize(size_t(m_storageRows));
     for (int i = 0; i < m_storageRows; ++i)
         m_order[size_t(i)] = i;
@@ -229,6 +230,11 @@ void ResultSet::close()
     m_sortKeys.clear();
     m_buffer.clear();
     m_changed.clear();
+    m_loadedRows = 0;
+    m_nextProvisionalId = -2;
+    m_originals.clear();
+    m_removedLoaded.clear();
+    m_newRows.clear();
     if (wasActive)
         emit reset();
 }
@@ -585,6 +591,10 @@ void ResultSet::post()
         names.append(m_columns[size_t(c)]->info.name);
         values.append(m_buffer[c]);
     }
+    if (m_cached) {
+        postCached(idCol);
+        return;
+    }
     if (m_state == State::Insert) {
         const qint64 id = m_db.dialect().insertRow(m_db, m_updateTable, names, values);
         if (idCol >= 0)
@@ -643,7 +653,15 @@ void ResultSet::remove()
     const int idCol = idColumn();
     if (m_updateTable.isEmpty() || idCol < 0)
         throw DbError(QStringLiteral("Набор данных только для чтения"));
-    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(m_updateTable), { value(m_current, idCol) });
+    const int storage = m_order[size_t(m_current)];
+    if (!m_cached) {
+        m_db.exec(QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(m_updateTable), { value(m_current, idCol) });
+    } else if (storage < m_loadedRows) {
+        keepOriginal(storage);
+        m_removedLoaded.push_back(storage);
+    } else {
+        m_newRows.erase(storage);
+    }
     const int row = m_current;
     m_order.erase(m_order.begin() + row);
     rebuildPositions();
@@ -654,6 +672,132 @@ void ResultSet::remove()
     } else {
         m_current = std::min(row, rowCount() - 1);
     }
+    forceNotify();
+}
+
+void ResultSet::keepOriginal(int storage)
+{
+    if (m_originals.count(storage) > 0)
+        return;
+    QVector<QVariant> values(columnCount());
+    for (int c = 0; c < columnCount(); ++c)
+        values[c] = stored(storage, c);
+    m_originals.emplace(storage, std::move(values));
+}
+
+void ResultSet::postCached(int idCol)
+{
+    if (m_state == State::Insert) {
+        if (idCol >= 0)
+            m_buffer[idCol] = qlonglong(m_nextProvisionalId--);
+        appendStorageRow();
+        const int storage = m_storageRows - 1;
+        for (int c = 0; c < columnCount(); ++c)
+            setStored(storage, c, m_buffer[c]);
+        m_newRows.emplace(storage, m_changed);
+        m_order.push_back(storage);
+        m_positions.push_back(int(m_order.size()) - 1);
+        m_state = State::Browse;
+        m_current = rowCount() - 1;
+        m_bof = m_eof = false;
+        emit rowInserted(m_current);
+    } else {
+        const int storage = m_order[size_t(m_current)];
+        if (storage < m_loadedRows)
+            keepOriginal(storage);
+        const auto fresh = m_newRows.find(storage);
+        for (int c = 0; c < columnCount(); ++c) {
+            if (!m_changed[c])
+                continue;
+            setStored(storage, c, m_buffer[c]);
+            if (fresh != m_newRows.end())
+                fresh->second[c] = true;
+        }
+        m_state = State::Browse;
+        emit rowUpdated(m_current);
+    }
+    m_buffer.clear();
+    m_changed.clear();
+    emit afterPost();
+    forceNotify();
+}
+
+bool ResultSet::hasPendingUpdates() const
+{
+    return !m_originals.empty() || !m_newRows.empty();
+}
+
+QHash<qint64, qint64> ResultSet::applyUpdates()
+{
+    QHash<qint64, qint64> ids;
+    if (!hasPendingUpdates())
+        return ids;
+    const int idCol = idColumn();
+    if (m_updateTable.isEmpty() || idCol < 0)
+        throw DbError(QStringLiteral("Набор данных только для чтения"));
+
+    // A row is changed only as this set read it: what another connection wrote meanwhile is not overwritten.
+    const QString readBack
+        = m_db.dialect().lockForUpdate(QStringLiteral("SELECT * FROM %1 WHERE ID=?").arg(m_updateTable));
+    for (const auto& [storage, original] : m_originals) {
+        ResultSet current(m_db);
+        current.open(readBack, { original[idCol] });
+        if (current.rowCount() != 1 || current.columnCount() != columnCount())
+            throw Conflict();
+        for (int c = 0; c < columnCount(); ++c) {
+            if (current.value(0, c) != original[c])
+                throw Conflict();
+        }
+    }
+    for (int storage : m_removedLoaded)
+        m_db.exec(QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(m_updateTable), { m_originals.at(storage)[idCol] });
+    for (const auto& [storage, original] : m_originals) {
+        if (std::find(m_removedLoaded.begin(), m_removedLoaded.end(), storage) != m_removedLoaded.end())
+            continue;
+        QStringList sets;
+        QVariantList values;
+        for (int c = 0; c < columnCount(); ++c) {
+            const QVariant now = stored(storage, c);
+            if (c == idCol || now == original[c])
+                continue;
+            sets.append(m_columns[size_t(c)]->info.name + QStringLiteral("=?"));
+            values.append(now);
+        }
+        if (sets.isEmpty())
+            continue;
+        values.append(original[idCol]);
+        m_db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(m_updateTable, sets.join(QLatin1Char(','))),
+                  values);
+    }
+    for (const auto& [storage, given] : m_newRows) {
+        QStringList names;
+        QVariantList values;
+        for (int c = 0; c < columnCount(); ++c) {
+            if (!given[c] || c == idCol)
+                continue;
+            names.append(m_columns[size_t(c)]->info.name);
+            values.append(stored(storage, c));
+        }
+        ids.insert(stored(storage, idCol).toLongLong(), m_db.dialect().insertRow(m_db, m_updateTable, names, values));
+    }
+    return ids;
+}
+
+void ResultSet::acceptUpdates(const QHash<qint64, qint64>& ids)
+{
+    const int idCol = idColumn();
+    if (idCol >= 0) {
+        for (const auto& [storage, given] : m_newRows) {
+            const qint64 provisional = stored(storage, idCol).toLongLong();
+            setStored(storage, idCol, qlonglong(ids.value(provisional, provisional)));
+        }
+    }
+    m_originals.clear();
+    m_removedLoaded.clear();
+    m_newRows.clear();
+    m_loadedRows = m_storageRows;
+    if (!m_order.empty())
+        emit reset();
     forceNotify();
 }
 

@@ -3,12 +3,15 @@
 #include "Column.h"
 #include "StringPool.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 
+#include <map>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 class Database;
@@ -26,6 +29,9 @@ using Bookmark = int;
 // The rows of a query held in memory with a current row: the journal, and the lists of the settings window.
 // Sorting works on the loaded rows; appended and edited rows are written to the database when posted and
 // stay in the set. Columns are found by name without regard to case.
+//
+// With cached updates, post() and remove() change the rows in memory only and keep the change, so a window
+// can gather a user's edits without holding the database; applyUpdates() writes them later in one go.
 class ResultSet : public QObject
 {
     Q_OBJECT
@@ -83,6 +89,30 @@ public:
     int compareBookmarks(Bookmark a, Bookmark b) const;
     bool gotoBookmark(Bookmark bookmark);
 
+    // Cached updates, chosen before open(). A new row carries a provisional ID (negative, never -1) until its
+    // change is written.
+    void setCachedUpdates(bool cached) { m_cached = cached; }
+    bool cachedUpdates() const { return m_cached; }
+    bool hasPendingUpdates() const;
+    // Thrown by applyUpdates() when a row it is to change or delete is no longer in the database as this
+    // set read it: another connection changed or deleted it meanwhile.
+    class Conflict : public std::runtime_error
+    {
+    public:
+        Conflict()
+            : std::runtime_error("row changed meanwhile")
+        {
+        }
+    };
+    // Writes the kept changes inside the caller's transaction: removed rows, edited rows, then new rows. A
+    // removed or edited row is first read back (locked against other writers where the engine locks rows)
+    // and must hold the values this set read; otherwise throws Conflict before writing it. Gives each new
+    // row's provisional ID -> the ID the database gave it. The set itself is unchanged until
+    // acceptUpdates(), so a transaction the caller rolls back can be written again. Throws DbError.
+    QHash<qint64, qint64> applyUpdates();
+    // After the caller's commit: new rows take their IDs and the written changes are forgotten.
+    void acceptUpdates(const QHash<qint64, qint64>& ids);
+
     // Changes. post() writes to the database and throws DbError when it is refused (the change is kept
     // for cancel()).
     void append();
@@ -116,6 +146,8 @@ private:
     void notifyCurrent();
     void forceNotify();
     int idColumn() const;
+    void keepOriginal(int storage);
+    void postCached(int idCol);
 
     friend class ResultSetLoader;
 
@@ -136,4 +168,12 @@ private:
     QVector<bool> m_changed;
     int m_disabled = 0;
     int m_notifiedRow = -2;
+
+    // Cached updates. Storage rows below m_loadedRows came from the database.
+    bool m_cached = false;
+    int m_loadedRows = 0;
+    qint64 m_nextProvisionalId = -2;
+    std::map<int, QVector<QVariant>> m_originals; // loaded rows edited or removed: their values as read
+    std::vector<int> m_removedLoaded; // loaded rows removed, by storage row
+    std::map<int, QVector<bool>> m_newRows; // new rows by storage row: the columns given a value
 };

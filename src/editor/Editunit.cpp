@@ -441,11 +441,19 @@ void TEditForm::LoadAct()
 {
     if (!m_journal)
         throw DbError(QStringLiteral("Журнал актов не открыт"));
-    const ResultSet& set = m_journal->MainADOQuery();
-    const int row = set.isActive() ? set.findId(FActID) : -1;
-    if (row < 0)
-        throw DbError(QStringLiteral("Акт не найден в журнале"));
-    const auto value = [&set, row](const QString& column) { return set.value(row, column); };
+    const ResultSet& journal = m_journal->MainADOQuery();
+    const ResultSet* set = &journal;
+    int row = journal.isActive() ? journal.findId(FActID) : -1;
+    // An act the journal does not show (a draft restored after the viewing period changed) is read by its ID.
+    ResultSet single(*m_ctx.db);
+    if (row < 0) {
+        single.open(QStringLiteral("SELECT * FROM Acts WHERE ID=?"), { FActID });
+        if (single.rowCount() != 1)
+            throw DbError(QStringLiteral("Акт не найден в базе данных: возможно, он удалён"));
+        set = &single;
+        row = 0;
+    }
+    const auto value = [set, row](const QString& column) { return set->value(row, column); };
 
     FNumber = value(QStringLiteral("Number")).toInt();
     m_ui->CreateDateEdit->setText(ActDateTime::format(value(QStringLiteral("CreateDate")).toDateTime()));
@@ -786,6 +794,7 @@ void TEditForm::SaveButtonClick()
 bool TEditForm::SaveAct()
 {
     ResultSet* set = m_journal ? &m_journal->MainADOQuery() : nullptr;
+    bool inJournal = true;
     try {
         const SetupRow setup = SetupRow::read(*m_ctx.db);
         FAfterSave = setup.afterSave;
@@ -793,14 +802,14 @@ bool TEditForm::SaveAct()
 
         if (!set)
             throw DbError(QStringLiteral("Журнал актов не открыт"));
-        if (FActID <= 0) {
-            set->append();
-        } else {
-            // Only this act's row may be written: without it in the journal nothing is.
-            if (!set->locateId(FActID))
-                throw DbError(QStringLiteral("Акт не найден в журнале: возможно, он удалён"));
-            set->edit();
-        }
+        // The act's columns and values, gathered first: they go to the journal's row, or straight to the act's
+        // row in the database when the journal no longer shows it.
+        QStringList columns;
+        QVariantList values;
+        const auto put = [&columns, &values](const QString& column, const QVariant& value) {
+            columns.append(column);
+            values.append(value);
+        };
         for (QWidget* field : std::as_const(m_fields)) {
             const QString column = keywordOf(field);
             if (column.isEmpty())
@@ -810,32 +819,52 @@ bool TEditForm::SaveAct()
             if (index >= 0 && set->column(index).kind == ColumnKind::Integer) {
                 bool ok = false;
                 const qlonglong number = text.trimmed().toLongLong(&ok);
-                set->setValue(column, ok ? QVariant(number) : QVariant());
+                put(column, ok ? QVariant(number) : QVariant());
             } else {
-                set->setValue(column, text);
+                put(column, text);
             }
         }
         const QDateTime savedAt = now();
         const QDateTime created = ActDateTime::parse(m_ui->CreateDateEdit->text(), savedAt);
-        set->setValue(QStringLiteral("FirstResult"), FFirstResult);
-        set->setValue(QStringLiteral("SecondResult"), FSecondResult);
-        set->setValue(QStringLiteral("CreateDate"), created.isValid() ? QVariant(created) : QVariant());
-        set->setValue(QStringLiteral("EndTime"), savedAt);
-        set->setValue(QStringLiteral("DoctorName"), FMedicName);
-        set->setValue(QStringLiteral("DoctorInfo"), FMedicInfo);
-        set->setValue(QStringLiteral("DoctorPosition"), FMedicPosition);
-        set->setValue(QStringLiteral("Place"), place);
+        put(QStringLiteral("FirstResult"), FFirstResult);
+        put(QStringLiteral("SecondResult"), FSecondResult);
+        put(QStringLiteral("CreateDate"), created.isValid() ? QVariant(created) : QVariant());
+        put(QStringLiteral("EndTime"), savedAt);
+        put(QStringLiteral("DoctorName"), FMedicName);
+        put(QStringLiteral("DoctorInfo"), FMedicInfo);
+        put(QStringLiteral("DoctorPosition"), FMedicPosition);
+        put(QStringLiteral("Place"), place);
         QComboBox* results = m_ui->ResultComboBox;
         if (FFinished) {
-            set->setValue(QStringLiteral("Result"), results->currentText());
-            set->setValue(QStringLiteral("ResultVal"), results->currentData().toInt());
+            put(QStringLiteral("Result"), results->currentText());
+            put(QStringLiteral("ResultVal"), results->currentData().toInt());
         } else {
             // A postponed act keeps a conclusion already chosen, but is never printed.
-            set->setValue(QStringLiteral("Result"), results->currentIndex() >= 0 ? results->currentText() : QString());
-            set->setValue(QStringLiteral("ResultVal"), -1);
+            put(QStringLiteral("Result"), results->currentIndex() >= 0 ? results->currentText() : QString());
+            put(QStringLiteral("ResultVal"), -1);
             FAfterSave = 0;
         }
-        set->post();
+
+        if (FActID > 0 && !set->locateId(FActID)) {
+            // The journal was read again without this act (its period changed meanwhile): the act is saved
+            // by its ID all the same. Only this act's row is written; without it in the database nothing is.
+            inJournal = false;
+            QStringList sets;
+            for (const QString& column : std::as_const(columns))
+                sets.append(column + QStringLiteral("=?"));
+            values.append(FActID);
+            if (m_ctx.db->exec(QStringLiteral("UPDATE Acts SET %1 WHERE ID=?").arg(sets.join(QLatin1Char(','))), values)
+                != 1)
+                throw DbError(QStringLiteral("Акт не найден в базе данных: возможно, он удалён"));
+        } else {
+            if (FActID <= 0)
+                set->append();
+            else
+                set->edit();
+            for (int i = 0; i < columns.size(); ++i)
+                set->setValue(columns.at(i), values.at(i));
+            set->post();
+        }
     } catch (const DbError& e) {
         // The journal's rows stay as they were; the window keeps everything for another try.
         if (set)
@@ -850,6 +879,13 @@ bool TEditForm::SaveAct()
         setProperty("actId", FActID);
     }
     dropDraft();
+    if (!inJournal) {
+        // Saved: the journal is read again and shows the act where its period holds it. A journal that
+        // cannot be read now is told; the act stays saved.
+        const qint64 id = FActID;
+        TMainForm* journal = m_journal;
+        runCommand(*m_ctx.boxes, this, [journal, id] { journal->ShowSavedAct(id); });
+    }
     return true;
 }
 

@@ -1,6 +1,9 @@
 #include "SetupRules.h"
 
+#include "db/SetupRow.h"
 #include "printing/ActTemplates.h"
+
+#include <tuple>
 
 namespace SetupRules {
 
@@ -25,6 +28,15 @@ int findPortName(const QStringList& listed, const QString& stored)
 QStringList reportNames(const QStringList& folders)
 {
     return Printing::actTemplateNames(folders);
+}
+
+bool sameSettings(const SetupRow& a, const SetupRow& b)
+{
+    const auto settings = [](const SetupRow& r) {
+        return std::tie(r.name, r.place, r.address, r.license, r.afterSave, r.autoFloatTime, r.reportName, r.copies,
+                        r.printProperty, r.afterExport, r.viewingPeriod, r.printerIndex, r.comPort, r.comPort2);
+    };
+    return settings(a) == settings(b);
 }
 
 } // namespace SetupRules

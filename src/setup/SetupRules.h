@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class SetupRow;
+
 // The settings window's rules that need no window: how stored values meet the lists they are chosen from.
 namespace SetupRules {
 
@@ -17,5 +19,9 @@ int findPortName(const QStringList& listed, const QString& stored);
 // folder by folder in the order the file system gives them; hidden files are left out, and so is a name an
 // earlier folder already listed. The act loaders find each listed name again through Printing::findActTemplate.
 QStringList reportNames(const QStringList& folders);
+
+// Whether two readings of the settings row hold the same settings. The act counter and the default worker
+// do not count: the act windows of every workstation write them in the course of their work.
+bool sameSettings(const SetupRow& a, const SetupRow& b);
 
 } // namespace SetupRules

@@ -32,6 +32,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScopeGuard>
+#include <QSqlQuery>
 #include <QValidator>
 
 #include <algorithm>
@@ -362,10 +363,12 @@ bool TSetupForm::execute()
 
 void TSetupForm::open()
 {
-    m_ctx.db->beginTransaction();
     m_opened = true;
     try {
         m_ui->PageControl->setCurrentWidget(m_ui->CommonTabSheet);
+        // The lists keep the user's changes until the save writes them.
+        m_medics->setCachedUpdates(true);
+        m_results->setCachedUpdates(true);
         m_medics->open(QStringLiteral("SELECT * FROM Medics"), {}, QStringLiteral("Medics"));
         m_results->open(QStringLiteral("SELECT * FROM Results"), {}, QStringLiteral("Results"));
         m_medics->first();
@@ -380,7 +383,7 @@ void TSetupForm::open()
         UpdateResultButtons();
         m_ui->NameEdit->setFocus();
     } catch (...) {
-        finishTransaction(false);
+        finishOpening();
         throw;
     }
 }
@@ -392,60 +395,72 @@ void TSetupForm::closeSets()
     m_sample->close();
 }
 
-// Ends the opening's transaction whatever happens: a commit the database refuses is told and rolled back.
-// True when the opening was committed.
-bool TSetupForm::finishTransaction(bool commit)
+// Ends the opening: changes not saved by now are dropped with the lists that kept them.
+void TSetupForm::finishOpening()
 {
     if (!m_opened)
-        return false;
+        return;
     m_opened = false;
-    bool committed = false;
-    if (commit)
-        committed = runCommand(
-            *m_ctx.boxes, this, [this] { m_ctx.db->commit(); }, SaveFailure);
-    if (!committed && m_ctx.db->inTransaction()) {
-        try {
-            m_ctx.db->rollback();
-        } catch (const DbError& e) {
-            m_ctx.boxes->error(this, applicationTitle(),
-                               databaseErrorText(QStringLiteral("Не удалось отменить изменения настроек."), e));
-        }
-    }
     closeSets();
-    return committed;
 }
 
-// One write of the opening. A write the database refuses is undone alone, back to the savepoint taken
-// before it: the opening goes on and can still be saved or dropped (a server would otherwise refuse every
-// later statement of the transaction, the commit included).
-void TSetupForm::saveStep(const std::function<void()>& step)
+// Everything the window gathered, written in one short transaction: the lists' deleted, edited and new rows,
+// then the settings row. The window holds no lock while the user edits, so other workstations go on
+// numbering acts meanwhile; the save writes only over what the window read. A worker, conclusion or
+// setting that another workstation changed in between stops the save whole, and nothing is written.
+void TSetupForm::SaveAll()
 {
     Database& db = *m_ctx.db;
-    if (!db.inTransaction()) {
-        step();
-        return;
-    }
-    const QString savepoint = QStringLiteral("setup_step");
-    db.savepoint(savepoint);
+    const QString changedElsewhere = QStringLiteral(
+        "Пока окно было открыто, настройки изменили на другом рабочем месте. Изменения этого окна не "
+        "сохранены: закройте окно без сохранения и откройте его снова, чтобы увидеть настройки такими, как они "
+        "есть сейчас.");
+    db.beginWriteTransaction();
+    QHash<qint64, qint64> medicIds;
+    QHash<qint64, qint64> resultIds;
+    qint64 defaultMedic = m_defaultMedic;
     try {
-        step();
-    } catch (...) {
-        try {
-            db.rollbackToSavepoint(savepoint);
-            db.releaseSavepoint(savepoint);
-        } catch (const DbError&) {
-            // The step's own error is the one worth reporting.
+        if (!SetupRules::sameSettings(SetupRow::read(db), m_loadedRow))
+            throw ResultSet::Conflict();
+        medicIds = m_medics->applyUpdates();
+        resultIds = m_results->applyUpdates();
+        // A default chosen among the new workers is stored by the ID the new row was given.
+        defaultMedic = medicIds.value(defaultMedic, defaultMedic);
+        if (defaultMedic >= 0) {
+            QSqlQuery q = db.run(QStringLiteral("SELECT COUNT(*) FROM Medics WHERE ID=?"), { defaultMedic });
+            if (!q.next() || q.value(0).toLongLong() == 0)
+                throw ResultSet::Conflict();
         }
+        StoreSetup(defaultMedic);
+        db.commit();
+    } catch (const ResultSet::Conflict&) {
+        rollbackSave();
+        throw DbError(changedElsewhere);
+    } catch (...) {
+        rollbackSave();
         throw;
     }
-    db.releaseSavepoint(savepoint);
+    m_medics->acceptUpdates(medicIds);
+    m_results->acceptUpdates(resultIds);
+    m_defaultMedic = int(defaultMedic);
+    m_loadedRow = SetupRow::read(db);
 }
 
-// Posts a row of a directory as one step; a row the database refuses leaves the grid again.
+void TSetupForm::rollbackSave()
+{
+    try {
+        if (m_ctx.db->inTransaction())
+            m_ctx.db->rollback();
+    } catch (const DbError&) {
+        // The save's own error is the one worth reporting.
+    }
+}
+
+// Posts a row of a directory into the window's list; the database receives it at the save.
 void TSetupForm::postStep(ResultSet& rows)
 {
     try {
-        saveStep([&rows] { rows.post(); });
+        rows.post();
     } catch (...) {
         rows.cancel();
         throw;
@@ -477,30 +492,25 @@ void TSetupForm::done(int result)
         QDialog::done(result);
         return;
     }
-    bool commit = true;
     if (m_changed) {
-        if (!m_ui->SaveButton->isEnabled()) {
-            commit = false; // incomplete settings are dropped without asking
-        } else {
+        // Incomplete settings are dropped without asking.
+        if (m_ui->SaveButton->isEnabled()) {
             switch (m_ctx.boxes->question(this, SetupCaption, QStringLiteral("Сохранить изменения?"),
                                           MessageBoxes::Yes | MessageBoxes::No | MessageBoxes::Cancel)) {
             case MessageBoxes::Yes:
-                // Stored and kept; the result stays as it was, so the journal is not re-read.
+                // Stored; the result stays as it was, so the journal is not re-read.
                 if (!runCommand(
-                        *m_ctx.boxes, this, [this] { saveStep([this] { StoreSetup(); }); }, SaveFailure))
+                        *m_ctx.boxes, this, [this] { SaveAll(); }, SaveFailure))
                     return;
                 break;
             case MessageBoxes::No:
-                commit = false;
                 break;
             default:
                 return;
             }
         }
     }
-    // A commit that failed was rolled back: nothing was saved, so the journal has nothing to re-read.
-    if (!finishTransaction(commit))
-        result = Rejected;
+    finishOpening();
     m_changed = false;
     QDialog::done(result);
 }
@@ -509,7 +519,7 @@ void TSetupForm::SaveButtonClick()
 {
     m_changed = false;
     if (!runCommand(
-            *m_ctx.boxes, this, [this] { saveStep([this] { StoreSetup(); }); }, SaveFailure)) {
+            *m_ctx.boxes, this, [this] { SaveAll(); }, SaveFailure)) {
         // Nothing was stored: the window stays open with its edits, to be saved again or dropped.
         m_changed = true;
         UpdateSaveButton();
@@ -524,6 +534,7 @@ void TSetupForm::LoadSetup()
 {
     // An empty table reads as empty texts and zeros.
     const SetupRow stored = SetupRow::read(*m_ctx.db);
+    m_loadedRow = stored;
     m_loading = true;
     const auto loaded = qScopeGuard([this] { m_loading = false; });
 
@@ -585,13 +596,13 @@ void TSetupForm::FillComPorts(QComboBox* list, const QString& stored)
     list->setCurrentIndex(std::max(0, SetupRules::findPortName(ports, stored)));
 }
 
-void TSetupForm::StoreSetup()
+void TSetupForm::StoreSetup(qint64 defaultMedic)
 {
     // Other workstations keep numbering acts while the window is open: the counter is written only when
     // the user typed a number, never the stale one loaded at the opening.
     const QString actNumber = m_ui->ActNumberEdit->text().trimmed();
     const bool typedNumber = !actNumber.isEmpty() && actNumber != m_loadedActNumber;
-    typedRow(*m_ui, m_defaultMedic)
+    typedRow(*m_ui, defaultMedic)
         .write(*m_ctx.db, typedNumber ? SetupRow::ActNumber::Store : SetupRow::ActNumber::Keep);
     if (actNumber.isEmpty()) {
         // A blank number leaves the counter alone and shows it as it stands now.
@@ -708,7 +719,7 @@ void TSetupForm::DeleteMedicSpeedButtonClick()
         if (m_medics->isEmpty() || m_medics->currentRow() < 0)
             return;
         const bool wasDefault = m_medics->fieldValue(QStringLiteral("ID")).toLongLong() == m_defaultMedic;
-        saveStep([this] { m_medics->remove(); });
+        m_medics->remove();
         if (wasDefault) {
             m_defaultMedic = m_medics->isEmpty() ? -1 : int(m_medics->fieldValue(QStringLiteral("ID")).toLongLong());
             m_medicsModel->redraw();
@@ -778,7 +789,7 @@ void TSetupForm::DeleteResultSpeedButtonClick()
             return;
         if (m_results->isEmpty() || m_results->currentRow() < 0)
             return;
-        saveStep([this] { m_results->remove(); });
+        m_results->remove();
         directoryChanged();
         UpdateResultButtons();
     });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/SetupRow.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -22,9 +24,9 @@ class TSetupForm;
 }
 
 // "Параметры программы": the settings row, the medical staff and the standard conclusions. Made once when
-// the database opened and reused. One opening is one transaction on the program's connection: every change,
-// the directories' included, is written at once and committed or rolled back as a whole when the window
-// closes.
+// the database opened and reused. One opening is all or nothing: the window keeps every change, the
+// directories' included, in memory and writes them in one short transaction at "Сохранить"; closing
+// without saving writes nothing. No lock is held while the user edits.
 class TSetupForm : public QDialog
 {
     Q_OBJECT
@@ -34,7 +36,7 @@ public:
     ~TSetupForm() override;
 
     // One opening, shown modally. True when the window was closed through "Сохранить". Throws DbError
-    // when the window cannot be opened (nothing is then left of the transaction).
+    // when the window cannot be opened.
     bool execute();
 
     bool changed() const { return m_changed; }
@@ -69,13 +71,14 @@ protected:
 private:
     void open(); // FormActivate
     void closeSets(); // FormDeactivate
-    bool finishTransaction(bool commit);
-    void saveStep(const std::function<void()>& step);
+    void finishOpening();
+    void SaveAll();
+    void rollbackSave();
     void postStep(ResultSet& rows);
     void postMedic(const MedicInfo& medic);
     void postResult();
     void LoadSetup();
-    void StoreSetup();
+    void StoreSetup(qint64 defaultMedic);
     void FillReportNames();
     void FillPrinters(int storedIndex);
     void FillComPorts(QComboBox* list, const QString& stored);
@@ -97,9 +100,10 @@ private:
     DirectoryModel* m_resultsModel;
     TMedicInfoForm* m_medicInfo;
     TResultsForm* m_resultsInfo;
-    bool m_opened = false; // inside an opening, the transaction is running
+    bool m_opened = false; // inside an opening
     bool m_changed = false;
     bool m_loading = false; // values put into the controls by the window itself do not count as edits
     int m_defaultMedic = -1;
+    SetupRow m_loadedRow; // the settings row as the opening read it, checked again at the save
     QString m_loadedActNumber; // ActNumberEdit as loaded: the counter is written back only when edited
 };

@@ -48,12 +48,23 @@ bool confirmDiscard(AppContext& ctx, TMainForm& journal, int count)
     return ctx.boxes->show(question) == MessageBoxes::Yes;
 }
 
+bool actExists(Database& db, qint64 id)
+{
+    Query q(db);
+    q.setSql(QStringLiteral("SELECT COUNT(*) AS Found FROM Acts WHERE ID = ?"), { id });
+    q.open();
+    return q.asInteger(QStringLiteral("Found")) > 0;
+}
+
 void reopen(AppContext& ctx, TMainForm& journal, const ActDraft& draft)
 {
     runCommand(*ctx.boxes, &journal, [&] {
-        if (draft.actId > 0 && !journal.MainADOQuery().locateId(draft.actId))
-            throw DbError(QStringLiteral("Акт № %1 не найден в журнале за выбранный период; его несохранённые "
-                                         "изменения сохранены до следующего запуска программы.")
+        // A postponed act is saved by its ID, shown in the journal's period or not; only an act gone from the
+        // database keeps its draft for later.
+        if (draft.actId > 0 && !journal.MainADOQuery().locateId(draft.actId)
+            && (!ctx.db || !actExists(*ctx.db, draft.actId)))
+            throw DbError(QStringLiteral("Акт № %1 не найден в базе данных; его несохранённые изменения "
+                                         "сохранены до следующего запуска программы.")
                               .arg(draft.number));
         auto* act = qobject_cast<TEditForm*>(journal.openActWindow(draft.actId > 0 ? draft.actId : -1));
         if (act)

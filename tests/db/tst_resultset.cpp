@@ -9,6 +9,7 @@
 #include "db/ResultSet.h"
 
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +24,11 @@ struct Act
 };
 
 const QString JournalSql = QStringLiteral("SELECT * FROM Acts\nORDER BY CreateDate, ID");
+
+QString S(const char* text)
+{
+    return QString::fromUtf8(text);
+}
 
 } // namespace
 
@@ -48,6 +54,9 @@ private slots:
     void notifiesMovesButNotWhileFrozen();
     void rolledBackPostsLeaveTheDatabaseUnchanged();
     void boundStartDateSelectsFromMidnight();
+    void cachedUpdatesWriteOnlyWhenApplied();
+    void cachedUpdatesRefuseRowsChangedElsewhere_data();
+    void cachedUpdatesRefuseRowsChangedElsewhere();
 
 private:
     QList<int> numbers() const;
@@ -316,6 +325,139 @@ void TestResultSet::boundStartDateSelectsFromMidnight()
     set.open(QStringLiteral("SELECT * FROM Acts WHERE CreateDate>=?\nORDER BY CreateDate, ID"), { QDate(2024, 2, 29) });
     QCOMPARE(set.rowCount(), 2);
     QCOMPARE(set.value(0, QStringLiteral("Number")).toInt(), 3);
+}
+
+// With cached updates the changes stay in memory, another connection writes meanwhile, and applyUpdates()
+// writes them inside the caller's transaction; a new row's provisional ID becomes the database's.
+void TestResultSet::cachedUpdatesWriteOnlyWhenApplied()
+{
+    m_set->close();
+    m_set->setCachedUpdates(true);
+    m_set->open(JournalSql, {}, QStringLiteral("Acts"));
+    const auto patientOf = [this](int number) {
+        QSqlQuery q = m_db->run(QStringLiteral("SELECT Patient FROM Acts WHERE Number=?"), { number });
+        return q.next() ? q.value(0) : QVariant(QStringLiteral("(no act)"));
+    };
+    const auto count = [this] {
+        QSqlQuery q = m_db->run(QStringLiteral("SELECT COUNT(*) FROM Acts"));
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+
+    QVERIFY(m_set->locateId(1));
+    m_set->edit();
+    m_set->setValue(QStringLiteral("Patient"), QStringLiteral("Новый"));
+    m_set->post();
+    QVERIFY(m_set->locateId(2));
+    m_set->remove();
+    m_set->append();
+    m_set->setValue(QStringLiteral("Number"), 6);
+    m_set->setValue(QStringLiteral("Patient"), QStringLiteral("Шестой"));
+    m_set->post();
+    const qint64 provisional = m_set->fieldValue(QStringLiteral("ID")).toLongLong();
+    QVERIFY(provisional < -1);
+    m_set->edit();
+    m_set->setValue(QStringLiteral("Patient"), QStringLiteral("Шестой Ш."));
+    m_set->post();
+    m_set->append();
+    m_set->setValue(QStringLiteral("Number"), 7);
+    m_set->post();
+    m_set->remove(); // never written
+    QCOMPARE(numbers(), (QList<int>{ 4, 1, 3, 5, 6 }));
+    QVERIFY(m_set->hasPendingUpdates());
+
+    // Nothing written yet, and nothing held: another connection writes at once.
+    QCOMPARE(count(), 5);
+    QCOMPARE(patientOf(1).toString(), QStringLiteral("Яковлев Пётр"));
+    Database other(QStringLiteral("other-connection"));
+    QVERIFY(m_fresh->open(other));
+    QCOMPARE(other.exec(QStringLiteral("UPDATE Acts SET ResultVal=2 WHERE Number=5")), 1);
+
+    m_db->beginWriteTransaction();
+    const QHash<qint64, qint64> ids = m_set->applyUpdates();
+    m_db->commit();
+    m_set->acceptUpdates(ids);
+    QVERIFY(!m_set->hasPendingUpdates());
+    QCOMPARE(ids.size(), 1);
+    QSqlQuery q = m_db->run(QStringLiteral("SELECT ID FROM Acts WHERE Number=6"));
+    QVERIFY(q.next());
+    QCOMPARE(ids.value(provisional), q.value(0).toLongLong());
+    QCOMPARE(m_set->findId(q.value(0).toLongLong()), 4);
+    QCOMPARE(count(), 5);
+    QCOMPARE(patientOf(1).toString(), QStringLiteral("Новый"));
+    QCOMPARE(patientOf(2).toString(), QStringLiteral("(no act)"));
+    QCOMPARE(patientOf(6).toString(), QStringLiteral("Шестой Ш."));
+    QCOMPARE(patientOf(7).toString(), QStringLiteral("(no act)"));
+}
+
+// A row changed or removed in the set that another connection changed or deleted meanwhile stops the
+// write with Conflict before anything of it is written; a row the set left alone does not.
+void TestResultSet::cachedUpdatesRefuseRowsChangedElsewhere_data()
+{
+    QTest::addColumn<bool>("removeHere");
+    QTest::addColumn<QString>("elsewhere");
+    QTest::addColumn<bool>("conflict");
+    QTest::newRow("edited, changed elsewhere") << false << S("UPDATE Acts SET ResultVal=9 WHERE Number=1") << true;
+    QTest::newRow("edited, deleted elsewhere") << false << S("DELETE FROM Acts WHERE Number=1") << true;
+    QTest::newRow("removed, changed elsewhere") << true << S("UPDATE Acts SET Patient='Другой' WHERE Number=1") << true;
+    QTest::newRow("edited, another row changed") << false << S("UPDATE Acts SET ResultVal=9 WHERE Number=2") << false;
+}
+
+void TestResultSet::cachedUpdatesRefuseRowsChangedElsewhere()
+{
+    QFETCH(bool, removeHere);
+    QFETCH(QString, elsewhere);
+    QFETCH(bool, conflict);
+    m_set->close();
+    m_set->setCachedUpdates(true);
+    m_set->open(JournalSql, {}, QStringLiteral("Acts"));
+    // A new row and an edit of another act go with the refused one.
+    m_set->append();
+    m_set->setValue(QStringLiteral("Number"), 6);
+    m_set->post();
+    QVERIFY(m_set->locateId(3));
+    m_set->edit();
+    m_set->setValue(QStringLiteral("Patient"), QStringLiteral("Третий"));
+    m_set->post();
+    QVERIFY(m_set->locateId(1));
+    if (removeHere) {
+        m_set->remove();
+    } else {
+        m_set->edit();
+        m_set->setValue(QStringLiteral("Patient"), QStringLiteral("Новый"));
+        m_set->post();
+    }
+    Database other(QStringLiteral("other-connection"));
+    QVERIFY(m_fresh->open(other));
+    other.exec(elsewhere);
+    const auto snapshot = [this] {
+        QStringList rows;
+        QSqlQuery q = m_db->run(QStringLiteral("SELECT Number, Patient, ResultVal FROM Acts ORDER BY Number"));
+        while (q.next())
+            rows << q.value(0).toString() + QLatin1Char('/') + q.value(1).toString() + QLatin1Char('/')
+                    + q.value(2).toString();
+        return rows;
+    };
+    const QStringList before = snapshot();
+
+    m_db->beginWriteTransaction();
+    bool refused = false;
+    try {
+        m_set->acceptUpdates(m_set->applyUpdates());
+        m_db->commit();
+    } catch (const ResultSet::Conflict&) {
+        refused = true;
+        m_db->rollback();
+    }
+    QCOMPARE(refused, conflict);
+    QVERIFY(!m_db->inTransaction());
+    if (conflict) {
+        QCOMPARE(snapshot(), before);
+        QVERIFY(m_set->hasPendingUpdates());
+    } else {
+        QCOMPARE(snapshot().size(), 6);
+        QVERIFY(snapshot().contains(S("1/Новый/0")));
+        QVERIFY(snapshot().contains(S("3/Третий/-1")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestResultSet)

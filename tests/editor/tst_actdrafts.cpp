@@ -68,6 +68,8 @@ private slots:
     void closingDropsOrKeeps();
     void restoredAsItWas();
     void restoredPostponedAct();
+    void restoredActOutsideThePeriod_data();
+    void restoredActOutsideThePeriod();
     void keptAndDiscarded_data();
     void keptAndDiscarded();
     void savedActNotOfferedAgain();
@@ -385,6 +387,66 @@ void TestActDrafts::restoredPostponedAct()
     QCOMPARE(actRow(*j.db, id).value(QStringLiteral("BioResult")).toString(), QStringLiteral("отобрана моча"));
     QCOMPARE(j.count(QStringLiteral("SELECT COUNT(*) FROM Acts")), 1);
     QVERIFY(stored().isEmpty());
+}
+
+// The draft of a postponed act the journal's period no longer shows is restored and saved by the act's ID;
+// the draft of an act gone from the database is kept, with a message, and nothing is written.
+void TestActDrafts::restoredActOutsideThePeriod_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("outside the period") << false;
+    QTest::newRow("gone from the database") << true;
+}
+
+void TestActDrafts::restoredActOutsideThePeriod()
+{
+    QFETCH(bool, deleted);
+    Journal j;
+    const qint64 id = j.addPostponed(41, QStringLiteral("Смирнов С. С."));
+    // An act of 2023: shown with all acts, outside "since 1 January".
+    j.db->exec(QStringLiteral("UPDATE Acts SET CreateDate=? WHERE ID=?"),
+               { QDateTime(QDate(2023, 1, 10), QTime(9, 15)), id });
+    j.db->exec(QStringLiteral("UPDATE Setup SET ViewingPeriod=0"));
+    prepare(j);
+    TEditForm* act = j.reopen(id);
+    type(child<QWidget>(act, "BioResultComboBox"), QStringLiteral("отобрана моча"));
+    act->writeDraft();
+    const ActDraft left = stored().value(0);
+    j.boxes.expect(MessageBoxes::No, QStringLiteral("Сохранить акт"));
+    QVERIFY(act->close());
+    ActDraftStore(draftsPath()).save(left);
+    j.db->exec(QStringLiteral("UPDATE Setup SET ViewingPeriod=1"));
+    if (deleted)
+        j.db->exec(QStringLiteral("DELETE FROM Acts WHERE ID=?"), { id });
+    j.form->OpenJournal(true);
+    QCOMPARE(j.form->MainADOQuery().findId(id), -1);
+
+    j.boxes.expect(MessageBoxes::Yes, QStringLiteral("(1)"));
+    if (deleted)
+        j.boxes.expect(MessageBoxes::Ok, QStringLiteral("Акт № 41 не найден в базе данных"));
+    QCOMPARE(DraftRecovery::offer(j.ctx, *j.form), DraftRecovery::Answer::Restored);
+    QCOMPARE(j.boxes.pending(), 0);
+    if (deleted) {
+        QVERIFY(j.form->actWindows().isEmpty());
+        QCOMPARE(stored().size(), 1);
+        QCOMPARE(j.count(QStringLiteral("SELECT COUNT(*) FROM Acts")), 0);
+        return;
+    }
+    TEditForm* back = j.lastAct();
+    QVERIFY(back);
+    QCOMPARE(back->actId(), id);
+    QCOMPARE(back->number(), 41);
+    QCOMPARE(textOf(child<QWidget>(back, "BioResultComboBox")), QStringLiteral("отобрана моча"));
+    QVERIFY(!child<QWidget>(back, "PupilsComboBox")->isEnabled());
+    child<QPushButton>(back, "SaveButton")->click();
+    QTRY_VERIFY(j.form->actWindows().isEmpty());
+    QCOMPARE(actRow(*j.db, id).value(QStringLiteral("BioResult")).toString(), QStringLiteral("отобрана моча"));
+    QCOMPARE(actRow(*j.db, id).value(QStringLiteral("Patient")).toString(), QStringLiteral("Смирнов С. С."));
+    QCOMPARE(actRow(*j.db, id).value(QStringLiteral("CreateDate")).toDateTime(),
+             QDateTime(QDate(2023, 1, 10), QTime(9, 15)));
+    QCOMPARE(j.count(QStringLiteral("SELECT COUNT(*) FROM Acts")), 1);
+    QVERIFY(stored().isEmpty());
+    QCOMPARE(j.form->MainADOQuery().findId(id), -1);
 }
 
 void TestActDrafts::keptAndDiscarded_data()

@@ -251,7 +251,10 @@ void TestEditFieldMap::savedListedAndLoadedByTheTable()
         if (row.value(column).toString() != shown.value(column))
             wrongColumns << wrongLine(f.column, row.value(column).toString());
         const QStringList list = HistoryLists::LoadHistory(j.settings, column);
-        if (f.link && list != QStringList{ shown.value(column), listed(column) })
+        // "Сведения на основании" joins its list as the document's kind alone, without its number.
+        const QString added = column == QLatin1String("FromInfo") ? QStringLiteral("паспорт") : shown.value(column);
+        const QStringList expected{ added, listed(column) };
+        if (f.link && list != expected)
             wrongLists << wrongLine(f.column, list.join(QLatin1Char('|')));
     }
     QVERIFY2(wrongColumns.isEmpty(), qPrintable(QStringLiteral("saved: ") + joined(wrongColumns)));

@@ -71,10 +71,13 @@ private slots:
     void medics();
     void emptyDirectories();
     void savedTextsJoinTheLists();
+    void documentNumbersStayOutOfTheList();
     void listEditorReachesEveryWindow();
     void keyboard();
     void fieldColours();
     void saveOfVanishedAct();
+    void reopenedActSavedOutsideThePeriod_data();
+    void reopenedActSavedOutsideThePeriod();
     void saveWhileDatabaseLocked();
     void nulNeverReachesTheAct();
 };
@@ -843,6 +846,39 @@ void TestEditForm::savedTextsJoinTheLists()
     later->close();
 }
 
+// "Сведения на основании" joins its list as the document's kind alone: the next act is offered "паспорт",
+// never the previous person's series and number, which stay in that person's act only. An entry stored with
+// a number before is offered cut and is stored cut at the next save.
+void TestEditForm::documentNumbersStayOutOfTheList()
+{
+    Journal j;
+    j.settings.setHistoryValues(QStringLiteral("FromInfo"),
+                                { { 0, QStringLiteral("в/у 77 УА 654321") }, { 1, QStringLiteral("справка") } });
+    j.make();
+    QPointer<TEditForm> act = j.newAct();
+    auto* fromInfo = child<QComboBox>(act, "FromInfoComboBox");
+    QCOMPARE(entries(fromInfo), (QStringList{ QStringLiteral("в/у"), QStringLiteral("справка") }));
+    fillFindings(act, false);
+    bothTests(act);
+    QCOMPARE(fromInfo->currentText(), QStringLiteral("паспорт 45 01 123456"));
+    child<QPushButton>(act, "SaveButton")->click();
+    QTRY_VERIFY(act.isNull());
+
+    QCOMPARE(j.count(QStringLiteral("SELECT COUNT(*) FROM Acts WHERE FromInfo='паспорт 45 01 123456'")), 1);
+    const QStringList offered{ QStringLiteral("паспорт"), QStringLiteral("в/у"), QStringLiteral("справка") };
+    QCOMPARE(HistoryLists::LoadHistory(j.settings, QStringLiteral("FromInfo")), offered);
+    const QMap<int, QString> stored = j.settings.historyValues(QStringLiteral("FromInfo"));
+    QCOMPARE(stored.values(), offered);
+    // The other lists keep their texts whole.
+    QCOMPARE(HistoryLists::LoadHistory(j.settings, QStringLiteral("Reason")),
+             QStringList{ QStringLiteral("протокол 77 АА 000001") });
+
+    TEditForm* next = j.newAct();
+    QCOMPARE(entries(child<QComboBox>(next, "FromInfoComboBox")), offered);
+    QVERIFY(child<QComboBox>(next, "FromInfoComboBox")->currentText().isEmpty());
+    next->close();
+}
+
 // The list editor's result reaches the same field in every open act and the store.
 void TestEditForm::listEditorReachesEveryWindow()
 {
@@ -1031,6 +1067,71 @@ void TestEditForm::saveOfVanishedAct()
 
     j.boxes.expect(MessageBoxes::No);
     QVERIFY(act->close());
+}
+
+// A postponed act is reopened, then the viewing period changes and the journal, read again, no longer shows
+// it: the completion typed in is saved all the same, by the act's ID, into that act's row alone. The journal
+// is read again afterwards and shows the act, as its current row, when its period holds it.
+void TestEditForm::reopenedActSavedOutsideThePeriod_data()
+{
+    QTest::addColumn<bool>("periodBack"); // the period holds the act again by the time it is saved
+    QTest::newRow("period still without it") << false;
+    QTest::newRow("period holds it again") << true;
+}
+
+void TestEditForm::reopenedActSavedOutsideThePeriod()
+{
+    QFETCH(bool, periodBack);
+    Journal j;
+    const qint64 id = j.addPostponed(41, QStringLiteral("Петрова Анна"));
+    const qint64 other = j.addPostponed(42, QStringLiteral("Другой Акт"));
+    const QDateTime created(QDate(2023, 1, 10), QTime(9, 15));
+    j.db->exec(QStringLiteral("UPDATE Acts SET CreateDate=? WHERE ID=?"), { created, id });
+    j.db->exec(QStringLiteral("UPDATE Setup SET ViewingPeriod=0"));
+    j.make();
+    QPointer<TEditForm> act = j.reopen(id);
+    QVERIFY(act);
+    const QVariantMap otherRow = actRow(*j.db, other);
+
+    // Since 1 January: the act of 2023 leaves the journal.
+    j.db->exec(QStringLiteral("UPDATE Setup SET ViewingPeriod=1"));
+    j.form->OpenJournal(false);
+    QCOMPARE(j.form->MainADOQuery().findId(id), -1);
+    QCOMPARE(j.form->MainADOQuery().rowCount(), 1);
+    if (periodBack)
+        j.db->exec(QStringLiteral("UPDATE Setup SET ViewingPeriod=0"));
+
+    for (const FieldText& f : Completion)
+        type(child<QWidget>(act, f.field), QString::fromUtf8(f.text));
+    child<QComboBox>(act, "ResultComboBox")->setCurrentIndex(1);
+    QPushButton* save = child<QPushButton>(act, "SaveButton");
+    QCOMPARE(save->text(), QStringLiteral("Сохранить"));
+    j.clock.set(Finished);
+    save->click();
+    QTRY_VERIFY(act.isNull());
+    QCOMPARE(j.boxes.asked().size(), 0);
+
+    const QVariantMap row = actRow(*j.db, id);
+    for (const FieldText& f : Completion)
+        QCOMPARE(row.value(QLatin1String(f.column)).toString(), QString::fromUtf8(f.text));
+    QCOMPARE(row.value(QStringLiteral("Result")).toString(), QStringLiteral("Установлено состояние опьянения"));
+    QCOMPARE(row.value(QStringLiteral("ResultVal")).toInt(), 1);
+    QCOMPARE(row.value(QStringLiteral("Number")).toInt(), 41);
+    QCOMPARE(row.value(QStringLiteral("Patient")).toString(), QStringLiteral("Петрова Анна"));
+    QCOMPARE(row.value(QStringLiteral("CreateDate")).toDateTime(), created);
+    QCOMPARE(row.value(QStringLiteral("EndTime")).toDateTime(), Finished);
+    QCOMPARE(actRow(*j.db, other), otherRow);
+    QCOMPARE(j.count(QStringLiteral("SELECT COUNT(*) FROM Acts")), 2);
+
+    const ResultSet& journal = j.form->MainADOQuery();
+    QCOMPARE(journal.state(), ResultSet::State::Browse);
+    QCOMPARE(journal.rowCount(), periodBack ? 2 : 1);
+    if (periodBack) {
+        QCOMPARE(journal.fieldValue(QStringLiteral("ID")).toLongLong(), id);
+        QCOMPARE(journal.fieldValue(QStringLiteral("ResultVal")).toInt(), 1);
+    } else {
+        QCOMPARE(journal.fieldValue(QStringLiteral("ID")).toLongLong(), other);
+    }
 }
 
 // Another program holds the database: the save fails, nothing is lost, and a later try succeeds.

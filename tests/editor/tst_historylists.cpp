@@ -91,6 +91,10 @@ private slots:
     void rewriteMode_data();
     void rewriteMode();
     void addedTextReachesLaterWindows();
+    void documentKind_data();
+    void documentKind();
+    void documentListKeepsKindsOnly_data();
+    void documentListKeepsKindsOnly();
 };
 
 void TestHistoryLists::initTestCase()
@@ -277,6 +281,108 @@ void TestHistoryLists::addedTextReachesLaterWindows()
     QCOMPARE(HistoryLists::LoadHistory(fresh, Column),
              (QStringList{ QStringLiteral("  Направление ГИБДД "), QStringLiteral("Протокол") }));
     QCOMPARE(HistoryLists::LoadHistory(fresh, QStringLiteral("Claim")), QStringList{ QStringLiteral("нет") });
+}
+
+void TestHistoryLists::documentKind_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("kind");
+    const auto row = [](const char* text, const char* kind) {
+        QTest::newRow(text) << QString::fromUtf8(text) << QString::fromUtf8(kind);
+    };
+    row("паспорт 4510 123456", "паспорт");
+    row("Водительское удостоверение 77 УА 123456", "Водительское удостоверение");
+    row("паспорт серия 45 10 № 123456", "паспорт");
+    row("Паспорт гражданина РФ серии 4510 номер 123456", "Паспорт гражданина РФ");
+    row("паспорт №4510123456", "паспорт");
+    row("паспорт: 4510-123456, выдан ОВД Энского р-на 12.03.2010", "паспорт");
+    row("паспорт IV-АБ 123456", "паспорт");
+    row("военный билет АН 1234567", "военный билет");
+    row("удостоверение N123", "удостоверение");
+    row("ВУ 7712 345678", "ВУ");
+    row("в/у 77УА123456", "в/у");
+    row("загранпаспорт ном. 75 1234567", "загранпаспорт");
+    row("паспорт сер. 4510", "паспорт");
+    row("справка #12", "справка");
+    row("паспорт", "паспорт");
+    row("со слов", "со слов");
+    row("личность установлена по паспорту", "личность установлена по паспорту");
+    row("4510 123456", "");
+    row("№ 123456", "");
+    row("УА 123456", "");
+    row("  паспорт ", "  паспорт ");
+}
+
+// How "Сведения на основании" is cut before it joins its list.
+void TestHistoryLists::documentKind()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, kind);
+    QCOMPARE(HistoryLists::documentKind(text), kind);
+}
+
+void TestHistoryLists::documentListKeepsKindsOnly_data()
+{
+    QTest::addColumn<Values>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("offered"); // what a drop-down offers before the save
+    QTest::addColumn<QStringList>("after"); // values "0", "1", … after the save
+
+    QTest::newRow("number cut off") << Values{ { 0, QStringLiteral("справка") } }
+                                    << QStringLiteral("паспорт 4510 123456") << QStringList{ QStringLiteral("справка") }
+                                    << QStringList{ QStringLiteral("паспорт"), QStringLiteral("справка") };
+    QTest::newRow("the kind already there")
+        << Values{ { 0, QStringLiteral("Паспорт") } } << QStringLiteral("паспорт 4510 123456")
+        << QStringList{ QStringLiteral("Паспорт") } << QStringList{ QStringLiteral("Паспорт") };
+    QTest::newRow("nothing left of the text")
+        << Values{ { 0, QStringLiteral("справка") } } << QStringLiteral("4510 123456")
+        << QStringList{ QStringLiteral("справка") } << QStringList{ QStringLiteral("справка") };
+    QTest::newRow("old entries with numbers cut, repeats and empty ones dropped")
+        << Values{ { 0, QStringLiteral("паспорт 4510 111111") },
+                   { 1, QStringLiteral("паспорт 4511 222222") },
+                   { 2, QStringLiteral("4512 333333") },
+                   { 3, QStringLiteral("в/у 77 УА 444444") } }
+        << QStringLiteral("со слов") << QStringList{ QStringLiteral("паспорт"), QStringLiteral("в/у") }
+        << QStringList{ QStringLiteral("со слов"), QStringLiteral("паспорт"), QStringLiteral("в/у") };
+    QTest::newRow("old entries cut though nothing is added")
+        << Values{ { 0, QStringLiteral("паспорт 4510 111111") }, { 1, QStringLiteral("справка") } } << QString()
+        << QStringList{ QStringLiteral("паспорт"), QStringLiteral("справка") }
+        << QStringList{ QStringLiteral("паспорт"), QStringLiteral("справка") };
+}
+
+// The stored list of "Сведения на основании" holds no series or number, whatever it held before; the
+// list editor's lines are cut alike; other lists keep texts with numbers as they are.
+void TestHistoryLists::documentListKeepsKindsOnly()
+{
+    QFETCH(Values, stored);
+    QFETCH(QString, text);
+    QFETCH(QStringList, offered);
+    QFETCH(QStringList, after);
+    const QString column = QStringLiteral("FromInfo");
+    {
+        QSettings s = userStore();
+        s.remove(column);
+        s.remove(Column);
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+            s.setValue(column + QLatin1Char('/') + QString::number(it.key()), it.value());
+            s.setValue(Column + QLatin1Char('/') + QString::number(it.key()), it.value());
+        }
+    }
+    SettingsStore store;
+    QCOMPARE(HistoryLists::LoadHistory(store, column), offered);
+    HistoryLists::SaveHistoryAdd(store, column, text);
+    HistoryLists::SaveHistoryAdd(store, Column, text);
+    const SettingsStore fresh;
+    QCOMPARE(fresh.historyValues(column).values(), after);
+    // The same texts in another list stay whole.
+    QCOMPARE(fresh.historyValues(Column).values().mid(text.trimmed().isEmpty() ? 0 : 1), stored.values());
+
+    // The list editor's lines are cut too.
+    HistoryLists::SaveHistoryRewrite(store, column,
+                                     { QStringLiteral("паспорт 4510 123456"), QStringLiteral("ВУ 7712 345678"),
+                                       QStringLiteral("Паспорт серия 45 10") });
+    QCOMPARE(SettingsStore().historyValues(column).values(),
+             (QStringList{ QStringLiteral("паспорт"), QStringLiteral("ВУ") }));
 }
 
 QTEST_GUILESS_MAIN(TestHistoryLists)

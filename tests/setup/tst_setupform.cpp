@@ -1,5 +1,5 @@
-// The settings window on real journals, an SQLite file and a PostgreSQL server alike: one transaction per
-// opening, also against another workstation, the "Общие" tab's values as they are loaded and stored, the
+// The settings window on real journals, an SQLite file and a PostgreSQL server alike: one opening saved
+// whole or not at all, also against another workstation, the "Общие" tab's values as they are loaded and stored, the
 // close rule, refused writes, the staff and conclusion tabs, the template preview and the printers of the
 // real print system.
 #include "ModalRunner.h"
@@ -133,6 +133,8 @@ private slots:
     void failedOpeningLeavesNoTransaction();
     void otherWorkstationWhileOpen_data();
     void otherWorkstationWhileOpen();
+    void changedElsewhereStopsTheSave_data();
+    void changedElsewhereStopsTheSave();
 
     void firstWorkerBecomesDefault();
     void editWorkerOnDataCellsOnly();
@@ -239,8 +241,8 @@ void TestSetupForm::commonTabOrder()
     QCOMPARE(afterEnter, L({ "PlaceEdit", "PrinterComboBox", "COMPort2ComboBox" }));
 }
 
-// Opening and closing at once, whichever way, commits the opening and asks nothing: a row written on the
-// connection while the window was open stays.
+// Opening and closing at once, whichever way, asks nothing and holds no transaction on the program's
+// connection: a row written on it while the window was open stays.
 void TestSetupForm::closedAtOnceCommitsAndAsksNothing_data()
 {
     QTest::addColumn<QString>("how");
@@ -269,7 +271,7 @@ void TestSetupForm::closedAtOnceCommitsAndAsksNothing()
             f.form->close();
     });
     QVERIFY(!saved);
-    QVERIFY(inTransaction);
+    QVERIFY(!inTransaction);
     QVERIFY(!f.db.inTransaction());
     QVERIFY(!f.form->isVisible());
     QCOMPARE(f.boxes.asked().size(), f.systemPrinters.names().isEmpty() ? 1 : 0);
@@ -277,7 +279,8 @@ void TestSetupForm::closedAtOnceCommitsAndAsksNothing()
     QVERIFY(!f.form->medics().isActive());
 }
 
-// A change while a directory is empty leaves "Сохранить" disabled; closing drops the opening silently.
+// A change while a directory is empty leaves "Сохранить" disabled; closing drops the opening silently. The
+// window holds no transaction: a row written on the connection meanwhile is not the window's to drop.
 void TestSetupForm::incompleteSettingsRollBackSilently_data()
 {
     QTest::addColumn<bool>("withMedic");
@@ -310,7 +313,7 @@ void TestSetupForm::incompleteSettingsRollBackSilently()
     QVERIFY(!f.form->isVisible());
     QVERIFY(!f.db.inTransaction());
     QCOMPARE(f.boxes.pending(), 0);
-    QCOMPARE(f.count(QStringLiteral("Acts")), 0);
+    QCOMPARE(f.count(QStringLiteral("Acts")), 1);
     QVERIFY(f.setupValue(QStringLiteral("Place")).toString() != QStringLiteral("Приёмное"));
 }
 
@@ -599,7 +602,7 @@ void TestSetupForm::closeQuestion()
         // Cancel first: nothing happens.
         f.boxes.expect(MessageBoxes::Cancel, QStringLiteral("Сохранить изменения?"));
         QTest::keyClick(f.form.get(), Qt::Key_Escape);
-        stayedOpen = f.form->isVisible() && f.db.inTransaction();
+        stayedOpen = f.form->isVisible() && !f.db.inTransaction();
         f.boxes.expect(MessageBoxes::Button(answer), QStringLiteral("Сохранить изменения?"));
         f.form->close();
     });
@@ -613,9 +616,9 @@ void TestSetupForm::closeQuestion()
     QCOMPARE(f.setupValue(QStringLiteral("Place")).toString(), place);
 }
 
-// A write the database refuses is told and undone alone: the window stays open with its edits and its
-// earlier writes, the same write goes through once the database takes it, and a later "No" still drops
-// the whole opening.
+// The window writes nothing before "Сохранить"; a save the database refuses anywhere is told and undone
+// whole: the window stays open with every edit, the same save goes through once the database takes it, and a
+// later "No" still drops the whole opening.
 void TestSetupForm::refusedWriteLeavesTheOpeningUsable_data()
 {
     QTest::addColumn<QString>("table"); // whose writes are refused
@@ -628,7 +631,7 @@ void TestSetupForm::refusedWriteLeavesTheOpeningUsable_data()
     QTest::newRow("settings row, dropped") << S("Setup") << S("UPDATE") << false << L({ "Петров", "Иванов" }) << 1;
     QTest::newRow("new conclusion") << S("Results") << S("INSERT") << true << L({ "Петров", "Иванов", "Сидорова" })
                                     << 2;
-    QTest::newRow("deleted worker") << S("Medics") << S("DELETE") << true << L({ "Петров", "Иванов" }) << 1;
+    QTest::newRow("deleted worker") << S("Medics") << S("DELETE") << true << L({ "Петров", "Сидорова" }) << 1;
 }
 
 void TestSetupForm::refusedWriteLeavesTheOpeningUsable()
@@ -645,51 +648,48 @@ void TestSetupForm::refusedWriteLeavesTheOpeningUsable()
     f.addResult(QStringLiteral("Трезв"), 0);
     bool stayedOpen = false;
     const bool saved = f.run([&] {
-        // Written before the refusal: a new worker, now the current row.
+        // Edits of the opening: a new worker and the subdivision.
         answerMedic(f.form->medicInfoForm(), QStringLiteral("Сидорова"));
         QVERIFY(f.click("NewMedicSpeedButton"));
         typeInto(f.child<QLineEdit>("PlaceEdit"), QStringLiteral("Новое"));
-        // The write in question: refused first, and once more after the database takes it again.
-        auto write = [&](bool refused) {
-            if (table == QLatin1String("Medics"))
-                f.boxes.expect(MessageBoxes::Yes, QStringLiteral("Удалить медицинского работника?"));
-            if (refused)
-                f.boxes.expect(MessageBoxes::Ok, QStringLiteral("занято"));
-            if (table == QLatin1String("Setup")) {
-                QVERIFY(f.click("SaveButton"));
-            } else if (table == QLatin1String("Results")) {
-                TResultsForm* dialog = f.form->resultsForm();
-                QTimer::singleShot(0, dialog, [dialog] {
-                    dialog->findChild<QLineEdit*>(QStringLiteral("ResultEdit"))->setText(QStringLiteral("Отказ"));
-                    dialog->findChild<QPushButton*>(QStringLiteral("SaveButton"))->click();
-                });
-                QVERIFY(f.click("NewResultSpeedButton"));
-            } else {
-                QVERIFY(f.click("DeleteMedicSpeedButton"));
-            }
-        };
+        // The edit whose write is refused.
+        if (table == QLatin1String("Results")) {
+            TResultsForm* dialog = f.form->resultsForm();
+            QTimer::singleShot(0, dialog, [dialog] {
+                dialog->findChild<QLineEdit*>(QStringLiteral("ResultEdit"))->setText(QStringLiteral("Отказ"));
+                dialog->findChild<QPushButton*>(QStringLiteral("SaveButton"))->click();
+            });
+            QVERIFY(f.click("NewResultSpeedButton"));
+        } else if (table == QLatin1String("Medics")) {
+            f.form->medics().setCurrentRow(1);
+            f.boxes.expect(MessageBoxes::Yes, QStringLiteral("Удалить медицинского работника?"));
+            QVERIFY(f.click("DeleteMedicSpeedButton"));
+        }
+        const int workersShown = f.form->medics().rowCount();
+        const int conclusionsShown = f.form->results().rowCount();
         f.refuse(table, event, QStringLiteral("занято"));
-        write(true);
+        f.boxes.expect(MessageBoxes::Ok, QStringLiteral("занято"));
+        QVERIFY(f.click("SaveButton"));
         QCOMPARE(f.boxes.pending(), 0);
         QCOMPARE(f.boxes.asked().last().caption, applicationTitle());
         // What failed, in Russian, then the database's own words.
-        QVERIFY(f.boxes.asked().last().text.startsWith(
-            (table == QLatin1String("Setup") ? S("Не удалось сохранить настройки.") : databaseFailure())
-            + QLatin1Char('\n')));
-        stayedOpen = f.form->isVisible() && f.db.inTransaction();
+        QVERIFY(f.boxes.asked().last().text.startsWith(S("Не удалось сохранить настройки.") + QLatin1Char('\n')));
+        stayedOpen = f.form->isVisible() && !f.db.inTransaction();
         QVERIFY(f.form->changed());
-        QCOMPARE(f.form->medics().rowCount(), 3);
-        QCOMPARE(f.form->results().rowCount(), 1);
+        QCOMPARE(f.form->medics().rowCount(), workersShown);
+        QCOMPARE(f.form->results().rowCount(), conclusionsShown);
         QCOMPARE(f.child<QLineEdit>("PlaceEdit")->text(), QStringLiteral("Новое"));
+        // Nothing of the save was written.
+        QCOMPARE(f.names(QStringLiteral("SELECT Name FROM Medics ORDER BY ID")), L({ "Петров", "Иванов" }));
+        QCOMPARE(f.count(QStringLiteral("Results")), 1);
+        QCOMPARE(f.setupValue(QStringLiteral("Place")).toString(), S("Отделение 1"));
         f.dropRefusal(table);
         if (!keep) {
             f.boxes.expect(MessageBoxes::No, QStringLiteral("Сохранить изменения?"));
             QTest::keyClick(f.form.get(), Qt::Key_Escape);
             return;
         }
-        write(false);
-        if (f.form->isVisible())
-            QVERIFY(f.click("SaveButton"));
+        QVERIFY(f.click("SaveButton"));
     });
     QVERIFY(stayedOpen);
     QCOMPARE(saved, keep);
@@ -716,10 +716,10 @@ void TestSetupForm::failedOpeningLeavesNoTransaction()
     QCOMPARE(ActNumbering::TakeNextNumber(f.db), 8);
 }
 
-// While the window is open, its transaction begun, another workstation numbers and saves acts; it sees the
-// window's changes once they are saved, and the save does not put back the act counter the window loaded.
-// A server lets the other workstation through at once. An SQLite file has one writer at a time: once the
-// window has written (a worker added), the other workstation waits for the window's save.
+// While the window is open another workstation numbers and saves acts at once, on a server and on a file
+// alike, even after the user added a worker: the window holds no lock until its save. The other workstation
+// sees the window's changes once they are saved, and the save does not put back the act counter the window
+// loaded.
 void TestSetupForm::otherWorkstationWhileOpen_data()
 {
     QTest::addColumn<bool>("afterWrite");
@@ -772,8 +772,7 @@ void TestSetupForm::otherWorkstationWhileOpen()
         }
         typeInto(f.child<QLineEdit>("PlaceEdit"), QStringLiteral("Новое"));
         workstation->start();
-        if (f.onServer() || !afterWrite)
-            QTRY_VERIFY(workstation->isFinished());
+        QTRY_VERIFY(workstation->isFinished());
         // Nothing of the opening shows elsewhere before the save.
         QCOMPARE(watched(QStringLiteral("SELECT COUNT(*) FROM Medics")).toInt(), 1);
         QCOMPARE(watched(QStringLiteral("SELECT Place FROM Setup")).toString(), QStringLiteral("Отделение 1"));
@@ -788,6 +787,108 @@ void TestSetupForm::otherWorkstationWhileOpen()
     QCOMPARE(watched(QStringLiteral("SELECT Place FROM Setup")).toString(), QStringLiteral("Новое"));
     QCOMPARE(watched(QStringLiteral("SELECT ActNumber FROM Setup")).toInt(), 6);
     QCOMPARE(ActNumbering::TakeNextNumber(watcher), 6);
+}
+
+// The save writes only over what the window read. A worker or conclusion the window changed or deleted, the
+// settings row or the default worker, changed by another workstation meanwhile, stop the save whole with a
+// message; the window stays open and nothing is written. The act counter and the default worker written by
+// the act windows meanwhile, or a row the window left alone, do not.
+void TestSetupForm::changedElsewhereStopsTheSave_data()
+{
+    QTest::addColumn<QString>("edit"); // what the window does
+    QTest::addColumn<QString>("elsewhere"); // what the other workstation writes meanwhile
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("edited worker changed")
+        << S("edit worker") << S("UPDATE Medics SET Speciality='хирург' WHERE Name='Петров'") << false;
+    QTest::newRow("edited worker deleted") << S("edit worker") << S("DELETE FROM Medics WHERE Name='Петров'") << false;
+    QTest::newRow("deleted worker changed")
+        << S("delete worker") << S("UPDATE Medics SET Position='Фельдшер' WHERE Name='Иванов'") << false;
+    QTest::newRow("deleted worker deleted")
+        << S("delete worker") << S("DELETE FROM Medics WHERE Name='Иванов'") << false;
+    QTest::newRow("edited conclusion changed") << S("edit conclusion") << S("UPDATE Results SET ResultVal=2") << false;
+    QTest::newRow("settings changed") << S("add worker") << S("UPDATE Setup SET License='ЛО-99'") << false;
+    QTest::newRow("default worker deleted")
+        << S("add conclusion") << S("DELETE FROM Medics WHERE Name='Петров'") << false;
+    QTest::newRow("counter and default taken")
+        << S("edit worker") << S("UPDATE Setup SET ActNumber=40, DefaultMedic=(SELECT MAX(ID) FROM Medics)") << true;
+    QTest::newRow("another worker changed")
+        << S("edit worker") << S("UPDATE Medics SET Position='Фельдшер' WHERE Name='Иванов'") << true;
+}
+
+void TestSetupForm::changedElsewhereStopsTheSave()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, elsewhere);
+    QFETCH(bool, saved);
+    SetupFixture f;
+    f.fillOrganisation();
+    const qint64 petrov = f.addMedic(QStringLiteral("Петров"));
+    f.addMedic(QStringLiteral("Иванов"));
+    f.addResult(QStringLiteral("Трезв"), 0);
+    f.setup(QStringLiteral("DefaultMedic=?"), { petrov });
+    Database other(QStringLiteral("other-workstation"));
+    QVERIFY(f.openOther(other));
+    auto table = [&f](const char* sql) { return f.names(QString::fromUtf8(sql)); };
+    QStringList workersBefore;
+    QStringList conclusionsBefore;
+    bool stayedOpen = false;
+    const bool closedSaved = f.run([&] {
+        if (edit == QLatin1String("edit worker")) {
+            answerMedic(f.form->medicInfoForm(), QStringLiteral("Петров П. П."));
+            f.form->medics().setCurrentRow(0);
+            f.form->EditMedic();
+        } else if (edit == QLatin1String("delete worker")) {
+            f.form->medics().setCurrentRow(1);
+            f.boxes.expect(MessageBoxes::Yes, QStringLiteral("Удалить медицинского работника?"));
+            QVERIFY(f.click("DeleteMedicSpeedButton"));
+        } else if (edit == QLatin1String("add worker")) {
+            answerMedic(f.form->medicInfoForm(), QStringLiteral("Сидорова"));
+            QVERIFY(f.click("NewMedicSpeedButton"));
+        } else {
+            TResultsForm* dialog = f.form->resultsForm();
+            QTimer::singleShot(0, dialog, [dialog] {
+                dialog->findChild<QLineEdit*>(QStringLiteral("ResultEdit"))->setText(QStringLiteral("Отказ"));
+                dialog->findChild<QPushButton*>(QStringLiteral("SaveButton"))->click();
+            });
+            if (edit == QLatin1String("edit conclusion"))
+                f.form->EditResult();
+            else
+                QVERIFY(f.click("NewResultSpeedButton"));
+        }
+        QVERIFY(f.form->changed());
+        other.exec(elsewhere);
+        workersBefore = table("SELECT Name || '/' || Position || '/' || Speciality FROM Medics ORDER BY ID");
+        conclusionsBefore = table("SELECT ResultText || ':' || ResultVal FROM Results ORDER BY ID");
+        if (!saved)
+            f.boxes.expect(MessageBoxes::Ok, QStringLiteral("изменили на другом рабочем месте"));
+        QVERIFY(f.click("SaveButton"));
+        if (saved)
+            return;
+        QCOMPARE(f.boxes.asked().last().caption, applicationTitle());
+        QVERIFY(f.boxes.asked().last().text.startsWith(S("Не удалось сохранить настройки.\n")));
+        stayedOpen = f.form->isVisible() && !f.db.inTransaction() && f.form->changed();
+        f.boxes.expect(MessageBoxes::No, QStringLiteral("Сохранить изменения?"));
+        QTest::keyClick(f.form.get(), Qt::Key_Escape);
+    });
+    QCOMPARE(closedSaved, saved);
+    QCOMPARE(f.boxes.pending(), 0);
+    QVERIFY(!f.db.inTransaction());
+    const QStringList workers = table("SELECT Name || '/' || Position || '/' || Speciality FROM Medics ORDER BY ID");
+    const QStringList conclusions = table("SELECT ResultText || ':' || ResultVal FROM Results ORDER BY ID");
+    if (!saved) {
+        // Nothing of the window was written; what the other workstation wrote stays.
+        QVERIFY(stayedOpen);
+        QCOMPARE(workers, workersBefore);
+        QCOMPARE(conclusions, conclusionsBefore);
+        return;
+    }
+    // Saved over what the other workstation left alone, which stays as it wrote it.
+    QCOMPARE(workers.size(), 2);
+    QCOMPARE(workers[0], S("Петров П. П./Врач/врач"));
+    QCOMPARE(workers[1], workersBefore[1]);
+    QCOMPARE(conclusions, conclusionsBefore);
+    if (elsewhere.contains(QLatin1String("ActNumber")))
+        QCOMPARE(f.setupValue(QStringLiteral("ActNumber")).toInt(), 40);
 }
 
 // ---- medical staff -------------------------------------------------------------------------------
@@ -819,7 +920,10 @@ void TestSetupForm::firstWorkerBecomesDefault()
     QVERIFY(saved);
     QCOMPARE(shown, QDate(2023, 3, 31));
     QCOMPARE(f.names(QStringLiteral("SELECT Name FROM Medics")), QStringList{ QStringLiteral("  Сидорова Анна ") });
-    QCOMPARE(f.setupValue(QStringLiteral("DefaultMedic")).toLongLong(), id);
+    // The new row's ID is the database's, given at the save; the default names it.
+    QVERIFY(id < 0);
+    QCOMPARE(f.setupValue(QStringLiteral("DefaultMedic")).toLongLong(),
+             f.scalar(QStringLiteral("SELECT ID FROM Medics")).toLongLong());
     QCOMPARE(f.scalar(QStringLiteral("SELECT OutDocumentDate FROM Medics")).toDate(), QDate(2023, 3, 31));
 }
 
@@ -863,7 +967,7 @@ void TestSetupForm::editWorkerOnDataCellsOnly()
         watcher.stop();
         QVERIFY(!f.form->changed());
 
-        // Edited through the dialog: written at once.
+        // Edited through the dialog: written at the save.
         QTimer::singleShot(0, f.form->medicInfoForm(), [&] {
             auto* dialog = f.form->medicInfoForm();
             dialog->findChild<QLineEdit*>(QStringLiteral("PositionEdit"))->setText(QStringLiteral("Фельдшер"));
