@@ -150,7 +150,7 @@ void Database::close()
 
 bool Database::isOpen() const
 {
-    return m_dialect && m_db.isValid() && m_db.isOpen();
+    return m_dialect && m_db.isValid() && (m_db.isOpen() || m_connectionLost);
 }
 
 void Database::fail(const QString& what, const QString& detail, DbError::Cause cause) const
@@ -340,7 +340,7 @@ void Database::beginTransaction()
 {
     ensureConnected();
     if (!isOpen())
-        fail(QStringLiteral("BEGIN"), QString());
+        throw DbError(QStringLiteral("Нет соединения с базой данных"));
     if (m_inTransaction)
         fail(QStringLiteral("BEGIN"), QStringLiteral("Транзакция уже открыта"));
     if (m_dialect->defersTransactions()) {
@@ -376,7 +376,7 @@ void Database::beginWriteTransaction()
 {
     ensureConnected();
     if (!isOpen())
-        fail(QStringLiteral("BEGIN"), QString());
+        throw DbError(QStringLiteral("Нет соединения с базой данных"));
     if (m_inTransaction)
         fail(QStringLiteral("BEGIN"), QStringLiteral("Транзакция уже открыта"));
     m_dialect->beginWriteTransaction(*this);

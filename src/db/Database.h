@@ -35,6 +35,7 @@ public:
     void createSchema();
     bool isServer() const;
     void close();
+    // True also while a lost server connection waits to be opened again at the next statement.
     bool isOpen() const;
     QString path() const { return m_path; }
     QString lastError() const { return m_lastError; }

@@ -153,9 +153,15 @@ QString errorText(PGconn* conn, const PGresult* result)
 {
     const char* message = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     if (message && *message) {
+        // As the driver reports it: severity, the message, and the server's error code for whoever looks it up.
         const char* severity = PQresultErrorField(result, PG_DIAG_SEVERITY);
-        const QString primary = withoutValues(QString::fromUtf8(message));
-        return severity ? QString::fromUtf8(severity) + QStringLiteral(":  ") + primary : primary;
+        const char* code = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+        QString text = withoutValues(QString::fromUtf8(message));
+        if (severity)
+            text.prepend(QString::fromUtf8(severity) + QStringLiteral(":  "));
+        if (code && *code)
+            text += QStringLiteral(" (%1)").arg(QString::fromLatin1(code));
+        return text;
     }
     return withoutValues(QString::fromUtf8(PQerrorMessage(conn)));
 }
@@ -602,7 +608,9 @@ public:
     QString messageOf(const QSqlError& error) const override
     {
         const QString text = withoutValues(error.databaseText());
-        return text.isEmpty() ? error.driverText() : text;
+        if (text.isEmpty())
+            return error.driverText();
+        return error.nativeErrorCode().isEmpty() ? text : text + QStringLiteral(" (%1)").arg(error.nativeErrorCode());
     }
 
     DbError::Cause causeOf(const QSqlError& error) const override
