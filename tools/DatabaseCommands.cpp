@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <utility>
 
 namespace DatabaseCommands {
 
@@ -137,11 +138,16 @@ int copyRows(SourceRows& source, Database& to, const Schema::TableDef& table, co
         truthValue.append(boolean);
         marks.append(QStringLiteral("?"));
     }
-    QSqlQuery insert(to.connection());
-    if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(table.name, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
-        throw DbError(insert.lastError().text());
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(table.name, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     const Dialect& dialect = to.dialect();
+    // A server gets the values apart from the statement (through the database layer), so they reach neither
+    // its log nor its messages; a file takes them through one prepared statement.
+    const bool bound = dialect.bindsValues();
+    QSqlQuery insert(to.connection());
+    if (!bound && !insert.prepare(sql))
+        throw DbError(dialect.messageOf(insert.lastError()));
+    QVariantList row;
     if (progress)
         progress(table.name, 0, source.count);
     QVector<QVariant> values;
@@ -162,10 +168,16 @@ int copyRows(SourceRows& source, Database& to, const Schema::TableDef& table, co
             if (truthValue.at(i) && v.isValid())
                 v = v.toBool();
             // NULL stays NULL, typed as the target column expects nothing in particular.
-            insert.bindValue(i, v.isValid() ? dialect.toDb(v) : QVariant(QMetaType(QMetaType::QString)));
+            const QVariant value = v.isValid() ? dialect.toDb(v) : QVariant(QMetaType(QMetaType::QString));
+            if (bound)
+                row.append(value);
+            else
+                insert.bindValue(i, value);
         }
-        if (!insert.exec())
-            throw DbError(insert.lastError().text());
+        if (bound)
+            to.exec(sql, std::exchange(row, {}));
+        else if (!insert.exec())
+            throw DbError(dialect.messageOf(insert.lastError()));
         ++done;
         if (progress)
             progress(table.name, done, std::max(done, source.count));

@@ -168,6 +168,7 @@ void Database::createSqlite(const QString& path)
 void Database::close()
 {
     m_refusedStatements.clear();
+    m_connectionLost = false;
     if (m_db.isValid()) {
         if (m_db.isOpen())
             m_db.close();
@@ -183,15 +184,72 @@ void Database::close()
 
 bool Database::isOpen() const
 {
-    return m_dialect && m_db.isValid() && m_db.isOpen();
+    return m_dialect && m_db.isValid() && (m_db.isOpen() || m_connectionLost);
 }
 
-void Database::fail(const QString& what, const QString& detail) const
+void Database::fail(const QString& what, const QString& detail, DbError::Cause cause) const
 {
     QString text = detail.trimmed();
+    // Only the statement's first word is named: its text may have been built around values.
     if (text.isEmpty())
-        text = what;
-    throw DbError(text);
+        text = QStringLiteral("База данных не выполнила запрос (%1)")
+                   .arg(what.trimmed().section(QLatin1Char(' '), 0, 0).toUpper());
+    throw DbError(text, cause);
+}
+
+QString Database::serverNotAnsweringMessage()
+{
+    return QStringLiteral("Сервер базы данных не отвечает. Проверьте связь с сервером и повторите попытку.");
+}
+
+QString Database::connectionLostMessage()
+{
+    return QStringLiteral("Сервер базы данных не отвечает: соединение с ним было потеряно и будет восстановлено. "
+                          "Повторите попытку.");
+}
+
+void Database::connectionGone()
+{
+    // The transaction went with the connection: the server has rolled it back.
+    m_connectionLost = true;
+    m_inTransaction = false;
+    m_transactionPending = false;
+    m_pendingSavepoints.clear();
+}
+
+void Database::reconnect()
+{
+    // The refused statements' handles belong to the old connection.
+    m_refusedStatements.clear();
+    m_db.close();
+    if (!m_dialect->open(m_db, m_path, QString())) {
+        m_db.close();
+        m_connectionLost = true;
+        throw DbError(serverNotAnsweringMessage(), DbError::Cause::ConnectionLost);
+    }
+    m_connectionLost = false;
+}
+
+void Database::ensureConnected()
+{
+    if (!m_dialect || !m_db.isValid())
+        return;
+    if (!m_connectionLost && m_db.isOpen() && m_dialect->connectionLost(*this)) {
+        const bool transactionGone = m_inTransaction && !m_transactionPending;
+        connectionGone();
+        if (transactionGone)
+            throw DbError(connectionLostMessage(), DbError::Cause::ConnectionLost);
+    }
+    if (m_connectionLost)
+        reconnect();
+}
+
+void Database::throwIfConnectionLost(bool engineSaidSo)
+{
+    if (!m_dialect || !m_db.isValid() || m_connectionLost || (!engineSaidSo && !m_dialect->connectionLost(*this)))
+        return;
+    connectionGone();
+    throw DbError(connectionLostMessage(), DbError::Cause::ConnectionLost);
 }
 
 QString Database::nulInTextMessage()
@@ -212,6 +270,7 @@ int Database::textWithNul(const QVariantList& values)
 
 QSqlQuery Database::run(const QString& sql, const QVariantList& params, bool forwardOnly)
 {
+    ensureConnected();
     if (!isOpen())
         throw DbError(QStringLiteral("Нет соединения с базой данных"));
     // One engine would keep such a text and hand it on to everything that reads the journal, the other
@@ -228,7 +287,8 @@ QSqlQuery Database::run(const QString& sql, const QVariantList& params, bool for
         try {
             QSqlQuery q = execute(sql, params, forwardOnly);
             if (!m_db.commit())
-                fail(QStringLiteral("COMMIT"), m_db.lastError().text());
+                fail(QStringLiteral("COMMIT"), m_dialect->messageOf(m_db.lastError()),
+                     m_dialect->causeOf(m_db.lastError()));
             return q;
         } catch (const DbError&) {
             m_db.rollback();
@@ -240,6 +300,30 @@ QSqlQuery Database::run(const QString& sql, const QVariantList& params, bool for
 
 QSqlQuery Database::execute(const QString& sql, const QVariantList& params, bool forwardOnly)
 {
+    try {
+        return executeOnce(sql, params, forwardOnly);
+    } catch (const DbError& e) {
+        if (m_connectionLost || (e.cause() != DbError::Cause::ConnectionLost && !m_dialect->connectionLost(*this)))
+            throw;
+        const bool inTransaction = m_inTransaction;
+        connectionGone();
+        // A read lost with its connection is simply read again on a new one. A write may have reached
+        // the server before the line broke: the user repeats it, knowing it failed.
+        static const QRegularExpression read(QStringLiteral("^\\s*SELECT\\b(?!.*\\bFOR\\s+UPDATE\\b)"),
+                                             QRegularExpression::CaseInsensitiveOption
+                                                 | QRegularExpression::DotMatchesEverythingOption);
+        if (inTransaction || !read.match(sql).hasMatch())
+            throw DbError(connectionLostMessage(), DbError::Cause::ConnectionLost);
+        reconnect();
+        return executeOnce(sql, params, forwardOnly);
+    }
+}
+
+QSqlQuery Database::executeOnce(const QString& sql, const QVariantList& params, bool forwardOnly)
+{
+    // On an engine that binds the values itself they never become part of the statement's text.
+    if (!params.isEmpty() && m_dialect->bindsValues())
+        return m_dialect->runBound(*this, sql, params);
     QSqlQuery q(m_db);
     // A forward-only query of the server driver keeps the connection busy until its last row is read,
     // and a query object left open would then stop every other statement: its rows are read at once.
@@ -261,10 +345,23 @@ QSqlQuery Database::execute(const QString& sql, const QVariantList& params, bool
 
 void Database::refused(QSqlQuery& query, const QString& sql)
 {
-    const QString detail = query.lastError().text();
+    const QSqlError error = query.lastError();
     if (isServer() && m_inTransaction && !m_transactionPending)
         m_refusedStatements.push_back(std::move(query));
-    fail(sql, detail);
+    fail(sql, m_dialect->messageOf(error), m_dialect->causeOf(error));
+}
+
+QString Dialect::messageOf(const QSqlError& error) const
+{
+    return error.text();
+}
+
+QSqlQuery Dialect::runBound(Database& db, const QString& sql, const QVariantList& params)
+{
+    Q_UNUSED(db);
+    Q_UNUSED(sql);
+    Q_UNUSED(params);
+    throw DbError(QStringLiteral("%1 does not bind values itself").arg(name()));
 }
 
 int Database::exec(const QString& sql, const QVariantList& params)
@@ -275,8 +372,9 @@ int Database::exec(const QString& sql, const QVariantList& params)
 
 void Database::beginTransaction()
 {
+    ensureConnected();
     if (!isOpen())
-        fail(QStringLiteral("BEGIN"), QString());
+        throw DbError(QStringLiteral("Нет соединения с базой данных"));
     if (m_inTransaction)
         fail(QStringLiteral("BEGIN"), QStringLiteral("Транзакция уже открыта"));
     if (m_dialect->defersTransactions()) {
@@ -284,8 +382,10 @@ void Database::beginTransaction()
         m_transactionPending = true;
         return;
     }
-    if (!m_db.transaction())
-        fail(QStringLiteral("BEGIN"), m_db.lastError().text());
+    if (!m_db.transaction()) {
+        throwIfConnectionLost(m_dialect->causeOf(m_db.lastError()) == DbError::Cause::ConnectionLost);
+        fail(QStringLiteral("BEGIN"), m_dialect->messageOf(m_db.lastError()), m_dialect->causeOf(m_db.lastError()));
+    }
     m_inTransaction = true;
 }
 
@@ -308,8 +408,9 @@ void Database::startPendingTransaction(const QString& sql)
 
 void Database::beginWriteTransaction()
 {
+    ensureConnected();
     if (!isOpen())
-        fail(QStringLiteral("BEGIN"), QString());
+        throw DbError(QStringLiteral("Нет соединения с базой данных"));
     if (m_inTransaction)
         fail(QStringLiteral("BEGIN"), QStringLiteral("Транзакция уже открыта"));
     m_dialect->beginWriteTransaction(*this);
@@ -373,11 +474,15 @@ void Database::commit()
         m_inTransaction = false;
         return;
     }
+    if (!m_inTransaction && m_connectionLost)
+        throw DbError(connectionLostMessage(), DbError::Cause::ConnectionLost);
     const bool ok = m_db.commit();
     // A server ends the transaction either way: a refused COMMIT rolls it back.
     m_refusedStatements.clear();
-    if (!ok)
-        fail(QStringLiteral("COMMIT"), m_db.lastError().text());
+    if (!ok) {
+        throwIfConnectionLost(m_dialect->causeOf(m_db.lastError()) == DbError::Cause::ConnectionLost);
+        fail(QStringLiteral("COMMIT"), m_dialect->messageOf(m_db.lastError()), m_dialect->causeOf(m_db.lastError()));
+    }
     m_inTransaction = false;
 }
 
@@ -389,9 +494,17 @@ void Database::rollback()
         m_inTransaction = false;
         return;
     }
+    // A transaction lost with its connection was rolled back by the server.
+    if (!m_inTransaction && m_connectionLost)
+        return;
     const bool ok = m_db.rollback();
     m_refusedStatements.clear();
     m_inTransaction = false;
-    if (!ok)
-        fail(QStringLiteral("ROLLBACK"), m_db.lastError().text());
+    if (!ok) {
+        if (m_dialect && !m_connectionLost && m_dialect->connectionLost(*this)) {
+            connectionGone();
+            return;
+        }
+        fail(QStringLiteral("ROLLBACK"), m_dialect ? m_dialect->messageOf(m_db.lastError()) : QString());
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DbError.h"
 #include "Dialect.h"
 
 #include <QSqlDatabase>
@@ -34,6 +35,7 @@ public:
     void createSchema();
     bool isServer() const;
     void close();
+    // True also while a lost server connection waits to be opened again at the next statement.
     bool isOpen() const;
     QString path() const { return m_path; }
     QString lastError() const { return m_lastError; }
@@ -67,6 +69,19 @@ public:
 
     static bool isSqliteFile(const QString& path);
 
+    // A server connection that was lost (the server restarted or went away) is opened again before the next
+    // statement: run(), exec(), the transactions and the dialect's reads call this first. Outside a
+    // transaction nothing else is noticed; inside one the transaction is gone with the connection, the
+    // program's transaction ends and DbError (Cause::ConnectionLost) asks the user to try again. While
+    // the server cannot be reached, DbError with serverNotAnsweringMessage().
+    void ensureConnected();
+    // After a statement failed: when the connection turned out to be lost (or the engine's error said so:
+    // engineSaidSo), the transaction (if any) is given up and DbError with connectionLostMessage() is
+    // thrown; otherwise returns.
+    void throwIfConnectionLost(bool engineSaidSo = false);
+    static QString serverNotAnsweringMessage();
+    static QString connectionLostMessage();
+
     // A text holding NUL is never written: run() and exec() refuse a statement with one among its values
     // before it reaches the engine, with this message. textWithNul() gives the place of the first such
     // value, -1 when there is none; bytes (pictures) are not text and may hold any byte.
@@ -74,7 +89,11 @@ public:
     static QString nulInTextMessage();
 
 private:
-    [[noreturn]] void fail(const QString& what, const QString& detail) const;
+    [[noreturn]] void fail(const QString& what, const QString& detail,
+                           DbError::Cause cause = DbError::Cause::Other) const;
+    void connectionGone();
+    void reconnect();
+    QSqlQuery executeOnce(const QString& sql, const QVariantList& params, bool forwardOnly);
     [[noreturn]] void refused(QSqlQuery& query, const QString& sql);
     void startPendingTransaction(const QString& sql);
     void checkSavepoint(const QString& name) const;
@@ -88,6 +107,7 @@ private:
     QString m_failureReason;
     bool m_inTransaction = false;
     bool m_transactionPending = false; // begun by the program, not yet on the engine
+    bool m_connectionLost = false; // the server's connection is gone; reopened before the next statement
     QStringList m_pendingSavepoints; // taken while the transaction was pending, set with its start
     // Statements the server refused inside a transaction: the driver frees each on the server as it goes,
     // which the server refuses too until the transaction is rolled back (to a savepoint or whole).

@@ -10,6 +10,7 @@
 #include <memory>
 
 class Database;
+class QSqlError;
 class QSqlQuery;
 
 // Receives the rows of a bulk read, cell by cell, in column order.
@@ -47,6 +48,30 @@ public:
 
     // The columns of an executed query with their kinds.
     virtual ColumnList describe(const QSqlQuery& query) const = 0;
+
+    // True when statements with values go through runBound(): the engine gets the values apart from the
+    // statement's text, so they reach neither its log nor its error messages.
+    virtual bool bindsValues() const { return false; }
+    // Runs a statement with its values bound by the engine itself; the query holds the rows it gave.
+    // Throws DbError.
+    virtual QSqlQuery runBound(Database& db, const QString& sql, const QVariantList& params);
+
+    // True when the connection to the engine is gone (a server that closed it, was restarted or went away).
+    // Looks only at what has already come in on the connection: nothing is sent.
+    virtual bool connectionLost(Database& db)
+    {
+        Q_UNUSED(db);
+        return false;
+    }
+
+    // The engine's own words for a refused statement, without any value the statement carried, and
+    // what kind of refusal it was (from the engine's error code).
+    virtual QString messageOf(const QSqlError& error) const;
+    virtual DbError::Cause causeOf(const QSqlError& error) const
+    {
+        Q_UNUSED(error);
+        return DbError::Cause::Other;
+    }
 
     // Runs a query and hands every row to the sink. Throws DbError.
     virtual void fetch(Database& db, const QString& sql, const QVariantList& params, RowSink& sink) = 0;

@@ -72,6 +72,27 @@ void JournalWriter::addSample(const DemoData::Act& act)
 
 void JournalWriter::insert(std::unique_ptr<QSqlQuery>& statement, const QString& table, const DemoData::Act& a)
 {
+    static const QString emptyText = QStringLiteral("");
+    const Dialect& dialect = m_db.dialect();
+    QVariantList values;
+    values.reserve(36);
+    values << a.number << dialect.toDb(a.createDate) << dialect.toDb(a.endTime);
+    for (const QString* text : { &a.patient,     &a.birthday,      &a.homeAddress, &a.fromInfo,   &a.reason,
+                                 &a.appearance,  &a.claim,         &a.mental,      &a.schulte,    &a.vegetativeReaction,
+                                 &a.pupils,      &a.lightReaction, &a.sclera,      &a.nystagm,    &a.motion,
+                                 &a.speech,      &a.step,          &a.stability,   &a.accuracy,   &a.taschen,
+                                 &a.nerves,      &a.lastDrink,     &a.bioResult,   &a.bioTime,    &a.otherResult,
+                                 &a.firstResult, &a.secondResult,  &a.doctorName,  &a.doctorInfo, &a.doctorPosition,
+                                 &a.place,       &a.result })
+        values << (text->isNull() ? emptyText : *text); // a field left empty is stored as empty text, not NULL
+    values << a.resultVal;
+
+    // An engine that binds values itself gets them apart from the statement (the driver's prepared statement
+    // on a server would spell them into its text, and from there into the server's log).
+    if (dialect.bindsValues()) {
+        m_db.exec(insertStatement(table, actColumnNames()), values);
+        return;
+    }
     if (!statement) {
         statement = std::make_unique<QSqlQuery>(m_db.connection());
         const QString sql = insertStatement(table, actColumnNames());
@@ -81,23 +102,9 @@ void JournalWriter::insert(std::unique_ptr<QSqlQuery>& statement, const QString&
             throw DbError(error);
         }
     }
-    static const QString emptyText = QStringLiteral("");
-    const Dialect& dialect = m_db.dialect();
     QSqlQuery& q = *statement;
-    int i = 0;
-    const auto bind = [&q, &i](const QVariant& v) { q.bindValue(i++, v); };
-    bind(a.number);
-    bind(dialect.toDb(a.createDate));
-    bind(dialect.toDb(a.endTime));
-    for (const QString* text : { &a.patient,     &a.birthday,      &a.homeAddress, &a.fromInfo,   &a.reason,
-                                 &a.appearance,  &a.claim,         &a.mental,      &a.schulte,    &a.vegetativeReaction,
-                                 &a.pupils,      &a.lightReaction, &a.sclera,      &a.nystagm,    &a.motion,
-                                 &a.speech,      &a.step,          &a.stability,   &a.accuracy,   &a.taschen,
-                                 &a.nerves,      &a.lastDrink,     &a.bioResult,   &a.bioTime,    &a.otherResult,
-                                 &a.firstResult, &a.secondResult,  &a.doctorName,  &a.doctorInfo, &a.doctorPosition,
-                                 &a.place,       &a.result })
-        bind(text->isNull() ? emptyText : *text); // a field left empty is stored as empty text, not NULL
-    bind(a.resultVal);
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
     if (!q.exec())
         throw DbError(q.lastError().text());
 }

@@ -4,13 +4,22 @@
 #include "Schema.h"
 #include "WorkstationRights.h"
 
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
 
 #include <libpq-fe.h>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <poll.h>
+#endif
 
 #include <cstdlib>
 #include <memory>
@@ -35,7 +44,15 @@ enum : Oid {
     TimestampOid = 1114,
     TimestamptzOid = 1184,
     NumericOid = 1700,
+    ByteaOid = 17,
 };
+
+// How long a statement waits for a row or table another connection holds locked (the act number
+// counter above all) before it is refused: a workstation is never frozen for as long as another one
+// keeps its lock.
+const char* const LockTimeout = "5s";
+// The server's code of that refusal.
+const char* const LockNotAvailable = "55P03";
 
 // The server gives names in lower case; the program uses them as the layout spells them.
 QString spelling(const char* name)
@@ -118,12 +135,45 @@ PGconn* handleOf(Database& db)
     throw DbError(QStringLiteral("Нет соединения с базой данных"));
 }
 
+// The server's message without what may hold a statement's values: only the first line of its report is
+// kept (the DETAIL line of a refused row lists the row), and a value the server quotes as not readable
+// ('invalid input syntax for type integer: "..."') is left out.
+QString withoutValues(const QString& message)
+{
+    QString text = message.section(QLatin1Char('\n'), 0, 0).trimmed();
+    static const QRegularExpression quotedValue(QStringLiteral("^(.*(?:syntax|value) for type [^:]+):\\s*\".*$"),
+                                                QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = quotedValue.match(text);
+    if (m.hasMatch())
+        text = m.captured(1);
+    return text;
+}
+
 QString errorText(PGconn* conn, const PGresult* result)
 {
-    const char* message = result ? PQresultErrorMessage(result) : nullptr;
-    if (!message || !*message)
-        message = PQerrorMessage(conn);
-    return QString::fromUtf8(message).trimmed();
+    const char* message = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    if (message && *message) {
+        // As the driver reports it: severity, the message, and the server's error code for whoever looks it up.
+        const char* severity = PQresultErrorField(result, PG_DIAG_SEVERITY);
+        const char* code = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+        QString text = withoutValues(QString::fromUtf8(message));
+        if (severity)
+            text.prepend(QString::fromUtf8(severity) + QStringLiteral(":  "));
+        if (code && *code)
+            text += QStringLiteral(" (%1)").arg(QString::fromLatin1(code));
+        return text;
+    }
+    return withoutValues(QString::fromUtf8(PQerrorMessage(conn)));
+}
+
+DbError::Cause causeOfCode(const QByteArray& code)
+{
+    if (code == LockNotAvailable)
+        return DbError::Cause::Locked;
+    // Class 08 (connection exception) and the server shutting down or restarting (57P01 to 57P03).
+    if (code.startsWith("08") || code == "57P01" || code == "57P02" || code == "57P03")
+        return DbError::Cause::ConnectionLost;
+    return DbError::Cause::Other;
 }
 
 struct ResultDeleter
@@ -156,6 +206,197 @@ QByteArray numberedPlaceholders(const QString& sql)
     return out.toUtf8();
 }
 
+// The values of a statement in the server's text form, each apart from the statement; bytes go as they are.
+class BoundValues
+{
+public:
+    BoundValues(const Dialect& dialect, const QVariantList& params)
+        : m_texts(size_t(params.size()))
+        , m_values(size_t(params.size()), nullptr)
+        , m_lengths(size_t(params.size()), 0)
+        , m_formats(size_t(params.size()), 0)
+    {
+        for (int i = 0; i < params.size(); ++i) {
+            const QVariant& raw = params.at(i);
+            const size_t at = size_t(i);
+            if (isNull(raw))
+                continue;
+            if (raw.typeId() == QMetaType::QByteArray) {
+                m_texts[at] = raw.toByteArray();
+                m_formats[at] = 1;
+            } else {
+                const QVariant v = dialect.toDb(raw);
+                if (isNull(v))
+                    continue;
+                m_texts[at] = v.typeId() == QMetaType::Double ? QByteArray::number(v.toDouble(), 'g', 17)
+                                                              : v.toString().toUtf8();
+            }
+            m_values[at] = m_texts[at].constData();
+            m_lengths[at] = int(m_texts[at].size());
+        }
+    }
+    int count() const { return int(m_values.size()); }
+    const char* const* values() const { return m_values.data(); }
+    const int* lengths() const { return m_lengths.data(); }
+    const int* formats() const { return m_formats.data(); }
+
+private:
+    // As the engines' drivers take it: a null text, date or byte string is NULL, as is a value of no type.
+    static bool isNull(const QVariant& v)
+    {
+        if (!v.isValid() || v.isNull())
+            return true;
+        switch (v.typeId()) {
+        case QMetaType::QString:
+            return v.toString().isNull();
+        case QMetaType::QByteArray:
+            return v.toByteArray().isNull();
+        case QMetaType::QDateTime:
+            return v.toDateTime().isNull();
+        case QMetaType::QDate:
+            return v.toDate().isNull();
+        default:
+            return false;
+        }
+    }
+
+    std::vector<QByteArray> m_texts;
+    std::vector<const char*> m_values;
+    std::vector<int> m_lengths;
+    std::vector<int> m_formats;
+};
+
+// The rows (or the count of changed rows) of a statement run with bound values, read the way the driver's
+// own results are read: QSqlQuery::next(), value(), record(), numRowsAffected().
+class BoundResult final : public QSqlResult
+{
+public:
+    BoundResult(const QSqlDriver* driver, PGresult* result)
+        : QSqlResult(driver)
+        , m_result(result)
+    {
+        setActive(true);
+        setSelect(PQresultStatus(result) == PGRES_TUPLES_OK);
+        setAt(QSql::BeforeFirstRow);
+    }
+    ~BoundResult() override { PQclear(m_result); }
+    BoundResult(const BoundResult&) = delete;
+    BoundResult& operator=(const BoundResult&) = delete;
+
+    const PGresult* result() const { return m_result; }
+
+protected:
+    QVariant data(int field) override
+    {
+        if (!inRange(field))
+            return QVariant();
+        const int row = at();
+        const Oid type = PQftype(m_result, field);
+        if (PQgetisnull(m_result, row, field))
+            return QVariant(QMetaType(metaTypeOf(type)));
+        const char* t = PQgetvalue(m_result, row, field);
+        const int length = PQgetlength(m_result, row, field);
+        switch (type) {
+        case BoolOid:
+            return t[0] == 't';
+        case Int2Oid:
+        case Int4Oid:
+            return int(std::strtol(t, nullptr, 10));
+        case Int8Oid:
+            return qlonglong(std::strtoll(t, nullptr, 10));
+        case OidOid:
+            return uint(std::strtoul(t, nullptr, 10));
+        case Float4Oid:
+        case Float8Oid:
+        case NumericOid:
+            return QByteArray::fromRawData(t, length).toDouble();
+        case DateOid:
+            return QDate::fromString(QString::fromLatin1(t, length), Qt::ISODate);
+        case TimestampOid:
+        case TimestamptzOid:
+            return DateKey::toDateTime(DateKey::fromIsoText(t, length));
+        case ByteaOid: {
+            size_t size = 0;
+            unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(t), &size);
+            const QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(size));
+            PQfreemem(bytes);
+            return out;
+        }
+        default:
+            return QString::fromUtf8(t, length);
+        }
+    }
+    bool isNull(int field) override { return !inRange(field) || PQgetisnull(m_result, at(), field); }
+    bool reset(const QString&) override { return false; }
+    bool fetch(int row) override
+    {
+        if (row < 0 || row >= PQntuples(m_result))
+            return false;
+        setAt(row);
+        return true;
+    }
+    bool fetchFirst() override { return fetch(0); }
+    bool fetchLast() override { return fetch(PQntuples(m_result) - 1); }
+    int size() override { return isSelect() ? PQntuples(m_result) : -1; }
+    int numRowsAffected() override { return std::atoi(PQcmdTuples(m_result)); }
+    QSqlRecord record() const override
+    {
+        QSqlRecord rec;
+        for (int i = 0; i < PQnfields(m_result); ++i)
+            rec.append(QSqlField(QString::fromUtf8(PQfname(m_result, i)), QMetaType(metaTypeOf(PQftype(m_result, i)))));
+        return rec;
+    }
+
+private:
+    bool inRange(int field) const
+    {
+        return at() >= 0 && at() < PQntuples(m_result) && field >= 0 && field < PQnfields(m_result);
+    }
+    static int metaTypeOf(Oid type)
+    {
+        switch (type) {
+        case BoolOid:
+            return QMetaType::Bool;
+        case Int2Oid:
+        case Int4Oid:
+            return QMetaType::Int;
+        case Int8Oid:
+            return QMetaType::LongLong;
+        case OidOid:
+            return QMetaType::UInt;
+        case Float4Oid:
+        case Float8Oid:
+        case NumericOid:
+            return QMetaType::Double;
+        case DateOid:
+            return QMetaType::QDate;
+        case TimestampOid:
+        case TimestamptzOid:
+            return QMetaType::QDateTime;
+        case ByteaOid:
+            return QMetaType::QByteArray;
+        default:
+            return QMetaType::QString;
+        }
+    }
+
+    PGresult* m_result;
+};
+
+// Whether the socket has something to read (a message or the end of the stream), without waiting.
+int pollSocket(int socket)
+{
+#ifdef Q_OS_WIN
+    WSAPOLLFD p{};
+    p.fd = SOCKET(socket);
+    p.events = POLLRDNORM;
+    return WSAPoll(&p, 1, 0);
+#else
+    pollfd p{ socket, POLLIN, 0 };
+    return ::poll(&p, 1, 0);
+#endif
+}
+
 class PostgresDialect final : public Dialect
 {
 public:
@@ -170,6 +411,11 @@ public:
             return false;
         QSqlQuery probe(db);
         if (!probe.exec(QStringLiteral("SELECT 1")) || !probe.next()) {
+            db.close();
+            return false;
+        }
+        QSqlQuery settings(db);
+        if (!settings.exec(QStringLiteral("SET lock_timeout = '%1'").arg(QLatin1String(LockTimeout)))) {
             db.close();
             return false;
         }
@@ -245,7 +491,9 @@ public:
         ColumnList columns;
         const QSqlRecord rec = query.record();
         const PGresult* result = nullptr;
-        if (const QSqlResult* r = query.result()) {
+        if (const auto* bound = dynamic_cast<const BoundResult*>(query.result())) {
+            result = bound->result();
+        } else if (const QSqlResult* r = query.result()) {
             const QVariant h = r->handle();
             if (h.isValid() && (qstrcmp(h.typeName(), "PGresult*") == 0 || qstrcmp(h.typeName(), "pg_result*") == 0))
                 result = *static_cast<PGresult* const*>(h.constData());
@@ -263,31 +511,28 @@ public:
     // Rows come one at a time from the server, so a journal of 200,000 acts is never held twice.
     void fetch(Database& db, const QString& sql, const QVariantList& params, RowSink& sink) override
     {
+        db.ensureConnected();
         PGconn* conn = handleOf(db);
         const QByteArray statement = numberedPlaceholders(sql);
-        std::vector<QByteArray> texts(size_t(params.size()));
-        std::vector<const char*> values(size_t(params.size()), nullptr);
-        for (int i = 0; i < params.size(); ++i) {
-            const QVariant v = toDb(params.at(i));
-            if (v.isNull() || !v.isValid())
-                continue;
-            texts[size_t(i)]
-                = v.typeId() == QMetaType::Double ? QByteArray::number(v.toDouble(), 'g', 17) : v.toString().toUtf8();
-            values[size_t(i)] = texts[size_t(i)].constData();
-        }
-        if (!PQsendQueryParams(conn, statement.constData(), int(params.size()), nullptr, values.data(), nullptr,
-                               nullptr, 0))
+        const BoundValues values(*this, params);
+        if (!PQsendQueryParams(conn, statement.constData(), values.count(), nullptr, values.values(), values.lengths(),
+                               values.formats(), 0)) {
+            db.throwIfConnectionLost();
             throw DbError(errorText(conn, nullptr));
+        }
         PQsetSingleRowMode(conn);
 
         QString error;
+        DbError::Cause cause = DbError::Cause::Other;
         bool described = false;
         ColumnList columns;
         while (Result r{ PQgetResult(conn) }) {
             const ExecStatusType status = PQresultStatus(r.get());
             if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE) {
-                if (error.isEmpty())
+                if (error.isEmpty()) {
                     error = errorText(conn, r.get());
+                    cause = causeOfCode(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE));
+                }
                 continue; // the rest of the results must still be read off the connection
             }
             if (!error.isEmpty())
@@ -308,10 +553,69 @@ public:
                 error = e.text();
             }
         }
-        if (!error.isEmpty())
-            throw DbError(error);
+        if (!error.isEmpty()) {
+            db.throwIfConnectionLost(cause == DbError::Cause::ConnectionLost);
+            throw DbError(error, cause);
+        }
         if (!described)
             throw DbError(QStringLiteral("Запрос не вернул строк: %1").arg(sql));
+    }
+
+    bool bindsValues() const override { return true; }
+
+    // The driver would spell the values into the statement's text (PREPARE ... EXECUTE with literals),
+    // and from there into the server's log and its error messages: they go apart from it instead.
+    QSqlQuery runBound(Database& db, const QString& sql, const QVariantList& params) override
+    {
+        PGconn* conn = handleOf(db);
+        const QByteArray statement = numberedPlaceholders(sql);
+        const BoundValues values(*this, params);
+        Result r{ PQexecParams(conn, statement.constData(), values.count(), nullptr, values.values(), values.lengths(),
+                               values.formats(), 0) };
+        const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            const QString text = errorText(conn, r.get());
+            const DbError::Cause cause
+                = r ? causeOfCode(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)) : DbError::Cause::Other;
+            throw DbError(text, cause);
+        }
+        return QSqlQuery(new BoundResult(db.connection().driver(), r.release()));
+    }
+
+    bool connectionLost(Database& db) override
+    {
+        const QVariant v = db.connection().driver()->handle();
+        if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0))
+            return false;
+        PGconn* conn = *static_cast<PGconn* const*>(v.constData());
+        if (!conn || PQstatus(conn) == CONNECTION_BAD)
+            return true;
+        // An idle connection gets nothing from the server unless it is going away: a server that shuts
+        // down or restarts says so and closes the socket. What came is read; libpq then knows.
+        const int socket = PQsocket(conn);
+        if (socket < 0)
+            return true;
+        int ready = pollSocket(socket);
+        // The server's farewell and the end of the stream may come in two reads.
+        for (int reads = 0; ready > 0 && reads < 8; ++reads) {
+            if (!PQconsumeInput(conn) || PQstatus(conn) == CONNECTION_BAD)
+                return true;
+            ready = pollSocket(socket);
+        }
+        return PQstatus(conn) == CONNECTION_BAD;
+    }
+
+    QString messageOf(const QSqlError& error) const override
+    {
+        const QString text = withoutValues(error.databaseText());
+        if (text.isEmpty())
+            return error.driverText();
+        return error.nativeErrorCode().isEmpty() ? text : text + QStringLiteral(" (%1)").arg(error.nativeErrorCode());
+    }
+
+    DbError::Cause causeOf(const QSqlError& error) const override
+    {
+        return causeOfCode(error.nativeErrorCode().toLatin1());
     }
 
     qint64 insertRow(Database& db, const QString& table, const QStringList& columns,

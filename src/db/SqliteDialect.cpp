@@ -389,6 +389,14 @@ public:
         }
     }
 
+    // SQLITE_BUSY and SQLITE_LOCKED: another connection kept the file locked past the busy timeout.
+    DbError::Cause causeOf(const QSqlError& error) const override
+    {
+        const QString code = error.nativeErrorCode();
+        return code == QLatin1String("5") || code == QLatin1String("6") ? DbError::Cause::Locked
+                                                                        : DbError::Cause::Other;
+    }
+
     void beginWriteTransaction(Database& db) override
     {
         // BEGIN IMMEDIATE takes the write lock at once (waiting for the busy timeout), instead of failing

@@ -6,7 +6,9 @@
 
 namespace ActNumbering {
 
-int TakeNextNumber(Database& db)
+namespace {
+
+int TakeNumber(Database& db)
 {
     // The write lock is taken before the read: another program waits here instead of reading the
     // same counter value in between.
@@ -28,6 +30,26 @@ int TakeNextNumber(Database& db)
         } catch (const DbError&) {
             // The first error is the one worth reporting.
         }
+        throw;
+    }
+}
+
+} // namespace
+
+QString BusyMessage()
+{
+    return QStringLiteral("Номер акта сейчас выдаёт другое рабочее место, повторите попытку");
+}
+
+int TakeNextNumber(Database& db)
+{
+    try {
+        return TakeNumber(db);
+    } catch (const DbError& e) {
+        // Another workstation held the counter longer than the engine waits for it (a few seconds):
+        // nothing was taken, and the user is told so in the program's own words.
+        if (e.cause() == DbError::Cause::Locked)
+            throw DbError(BusyMessage(), DbError::Cause::Locked);
         throw;
     }
 }

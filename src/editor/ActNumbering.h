@@ -14,7 +14,10 @@ namespace ActNumbering {
 // handed out. Any DbError leaves the counter as it was. While the connection already has a
 // transaction open (the settings window's) the number is refused with DbError and that transaction is left
 // alone.
+// When another workstation holds the counter for longer than the engine waits (a few seconds), DbError with
+// BusyMessage() (Cause::Locked), nothing taken.
 int TakeNextNumber(Database& db);
+QString BusyMessage();
 
 // "Запомнить для следующего": the act after this one gets number + 1. Throws DbError.
 void SaveNumberForNext(Database& db, int number);

@@ -103,6 +103,8 @@ private slots:
     void queryOnEmptyResultGivesEmptyValues();
     void columnKindsFromDeclaredTypes();
     void refusedStatementThrowsWithDatabaseText();
+    void refusedStatementNamesNoValue_data();
+    void refusedStatementNamesNoValue();
 
     // An old file reaches the current layout with every row, ID and the ID counter kept.
     void upgradesBringOldLayoutToCurrent();
@@ -264,6 +266,48 @@ void TestDatabase::refusedStatementThrowsWithDatabaseText()
     q.setSql(QStringLiteral("SELECT ActNumber FROM Setup"));
     q.open();
     QCOMPARE(q.asInteger(QStringLiteral("ActNumber")), 1);
+}
+
+void TestDatabase::refusedStatementNamesNoValue_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expectedPart"); // what the engine's message still says
+
+    QTest::newRow("check") << QStringLiteral("INSERT INTO Guarded (Name, N) VALUES (?, 1)")
+                           << QStringLiteral("guarded");
+    QTest::newRow("not null") << QStringLiteral("INSERT INTO Guarded (Code, N) VALUES (?, NULL)")
+                              << QStringLiteral("null");
+    QTest::newRow("unique") << QStringLiteral("INSERT INTO Guarded (Name, N, Code) VALUES ('x', 2, ?)")
+                            << QStringLiteral("code");
+    QTest::newRow("not a number") << QStringLiteral("INSERT INTO Guarded (Name, N) VALUES ('x', ?)")
+                                  << QStringLiteral("integer");
+}
+
+// A refused statement's message is the engine's own words without the values it carried: a constraint
+// or column may be named, the patient's name or a typed text never.
+void TestDatabase::refusedStatementNamesNoValue()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, expectedPart);
+    TestDb::Fresh fresh;
+    QVERIFY(fresh.create());
+    Database db;
+    QVERIFY(fresh.open(db));
+    const bool server = fresh.engine() == Engine::Postgres;
+    // A strict table refuses text in a number column on a file too.
+    db.exec(server ? QStringLiteral("CREATE TABLE Guarded (Name text CONSTRAINT guarded CHECK (length(Name) < 5), "
+                                    "N integer NOT NULL, Code text UNIQUE)")
+                   : QStringLiteral("CREATE TABLE Guarded (Name TEXT CONSTRAINT guarded CHECK (length(Name) < 5), "
+                                    "N INTEGER NOT NULL, Code TEXT UNIQUE) STRICT"));
+    db.exec(QStringLiteral("INSERT INTO Guarded (Name, N, Code) VALUES ('a', 1, 'Zsecretvalue42')"));
+    const QString value = QStringLiteral("Zsecretvalue42");
+    try {
+        db.exec(sql, { value });
+        QFAIL("the statement should have been refused");
+    } catch (const DbError& e) {
+        QVERIFY2(!e.text().contains(value), qPrintable(e.text()));
+        QVERIFY2(e.text().contains(expectedPart, Qt::CaseInsensitive), qPrintable(e.text()));
+    }
 }
 
 void TestDatabase::upgradesBringOldLayoutToCurrent()

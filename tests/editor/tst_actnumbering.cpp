@@ -8,6 +8,7 @@
 #include "db/Query.h"
 #include "db/ResultSet.h"
 #include "db/ServerConnection.h"
+#include "db/SetupRow.h"
 #include "editor/ActNumbering.h"
 
 #include <QCoreApplication>
@@ -90,6 +91,7 @@ private slots:
     void wrongCounterHandsOutNothing();
     void refusedWriteLeavesCounterAndLock();
     void openTransactionIsLeftAlone();
+    void counterHeldByAnotherWorkstation();
     void saveForNextSetsFollowingNumber();
     void typedNumber_data();
     void typedNumber();
@@ -230,6 +232,35 @@ void TestActNumbering::openTransactionIsLeftAlone()
     q.close();
     m_db.rollback();
     QCOMPARE(storedCounter(*m_fresh).toLongLong(), 57);
+}
+
+// Another workstation holds the counter (between reading it and writing it back) for longer than the
+// engine waits: the number is refused with the program's own words, nothing changes, and once the other
+// workstation is done the number is taken.
+void TestActNumbering::counterHeldByAnotherWorkstation()
+{
+    setCounter(*m_fresh, 57);
+    Database other(QStringLiteral("holder"));
+    QVERIFY(m_fresh->open(other));
+    other.beginWriteTransaction();
+    QCOMPARE(SetupRow::readActNumberForUpdate(other).value_or(-1), 57);
+
+    try {
+        ActNumbering::TakeNextNumber(m_db);
+        QFAIL("a number was handed out while another workstation held the counter");
+    } catch (const DbError& e) {
+        QCOMPARE(e.text(), QStringLiteral("Номер акта сейчас выдаёт другое рабочее место, повторите попытку"));
+    }
+    QVERIFY(!m_db.inTransaction());
+    other.rollback();
+    QCOMPARE(storedCounter(*m_fresh).toLongLong(), 57);
+    Query acts(m_db);
+    acts.setSql(QStringLiteral("SELECT COUNT(*) AS n FROM Acts"));
+    acts.open();
+    QCOMPARE(acts.asInteger(QStringLiteral("n")), 0);
+
+    QCOMPARE(ActNumbering::TakeNextNumber(m_db), 57);
+    QCOMPARE(storedCounter(*m_fresh).toLongLong(), 58);
 }
 
 void TestActNumbering::saveForNextSetsFollowingNumber()
