@@ -374,14 +374,26 @@ int journal(const JournalOptions& options, QString* templateUsed)
     };
     const QString interrupted
         = QStringLiteral("interrupted; %1 is not written").arg(QDir::toNativeSeparators(options.output));
-    const std::optional<Reports::PreparedReport> prepared = report.prepare(stage(QStringLiteral("laying out acts")));
-    report.removeDataSource(Printing::ActDataSet);
-    if (!prepared)
-        throw CommandError(interrupted);
     QString error;
-    if (!Reports::exportReport(format, *prepared, options.output, &error, &report.reportTemplate(), band,
-                               stage(QStringLiteral("writing ") + QFileInfo(options.output).fileName())))
-        throw CommandError(stopped ? interrupted : error);
+    if (Reports::pageWriter(format, QString(), QString())) {
+        // PDF and XLS are written page by page as the acts are laid out: a journal of any length takes the
+        // memory of a page.
+        const bool written
+            = report.exportByPage(format, options.output, &error, band, stage(QStringLiteral("laying out acts")),
+                                  stage(QStringLiteral("writing ") + QFileInfo(options.output).fileName()));
+        report.removeDataSource(Printing::ActDataSet);
+        if (!written)
+            throw CommandError(stopped ? interrupted : error);
+    } else {
+        const std::optional<Reports::PreparedReport> prepared
+            = report.prepare(stage(QStringLiteral("laying out acts")));
+        report.removeDataSource(Printing::ActDataSet);
+        if (!prepared)
+            throw CommandError(interrupted);
+        if (!Reports::exportReport(format, *prepared, options.output, &error, &report.reportTemplate(), band,
+                                   stage(QStringLiteral("writing ") + QFileInfo(options.output).fileName())))
+            throw CommandError(stopped ? interrupted : error);
+    }
     if (templateUsed)
         *templateUsed = templatePath;
     return acts.rowCount();
