@@ -62,7 +62,7 @@ QString titleMemoOf(const Page& page, const Band& data, const QRectF& geometry)
     return best;
 }
 
-void writeCell(XlsWorkbook& book, int sheet, int row, int column, const QString& text)
+template <class Book> void writeCell(Book& book, int sheet, int row, int column, const QString& text)
 {
     static const QRegularExpression integer(QStringLiteral("^-?(0|[1-9][0-9]{0,14})$"));
     static const QRegularExpression decimal(QStringLiteral("^-?(0|[1-9][0-9]{0,12})[.,][0-9]{1,6}$"));
@@ -98,10 +98,12 @@ void writeCell(XlsWorkbook& book, int sheet, int row, int column, const QString&
 // The table made a page at a time: the rows of each page are gathered and written into the workbook as soon as
 // no later page can add to them (only a page's last row may go on on the next page), so a long report holds
 // no more than a page's rows besides the workbook's cells.
-class XlsTable
+// Book: the workbook in memory (XlsWorkbook) or written as its rows come (XlsStream).
+template <class Book> class XlsTable
 {
 public:
-    XlsTable(const Template* reportTemplate, const QString& dataBand)
+    XlsTable(Book book, const Template* reportTemplate, const QString& dataBand)
+        : m_book(std::move(book))
     {
         const Page* bandPage = nullptr;
         if (reportTemplate && !dataBand.isEmpty()) {
@@ -185,13 +187,13 @@ public:
             writeRows(m_rows.size() - 1);
     }
 
-    XlsWorkbook finish()
+    Book& finish()
     {
         if (m_band)
             writeRows(m_rows.size());
         if (m_band && !m_started)
             startSheet();
-        return std::move(m_book);
+        return m_book;
     }
 
 private:
@@ -257,7 +259,7 @@ private:
             m_rowOfBand.insert(m_rows[r].band, r);
     }
 
-    XlsWorkbook m_book;
+    Book m_book;
     const Band* m_band = nullptr;
     std::vector<Column> m_columns;
     QHash<QString, int> m_columnOf;
@@ -281,10 +283,10 @@ private:
 
 XlsWorkbook xlsWorkbook(const PreparedReport& report, const Template* reportTemplate, const QString& dataBand)
 {
-    XlsTable table(reportTemplate, dataBand);
+    XlsTable<XlsWorkbook> table(XlsWorkbook(), reportTemplate, dataBand);
     for (const PreparedPage& page : report.pages)
         table.addPage(page);
-    return table.finish();
+    return std::move(table.finish());
 }
 
 bool exportXls(const PreparedReport& report, const Template* reportTemplate, const QString& dataBand,
@@ -293,7 +295,7 @@ bool exportXls(const PreparedReport& report, const Template* reportTemplate, con
     // Two steps a page: its rows gathered, then written into the workbook.
     ExportProgress steps(progress, 2 * int(report.pages.size()));
     bool going = steps.begin();
-    XlsTable table(reportTemplate, dataBand);
+    XlsTable<XlsWorkbook> table(XlsWorkbook(), reportTemplate, dataBand);
     for (size_t p = 0; going && p < report.pages.size(); ++p) {
         table.addPage(report.pages[p]);
         going = steps.step() && steps.step();
@@ -308,14 +310,13 @@ bool exportXls(const PreparedReport& report, const Template* reportTemplate, con
 
 namespace {
 
-// The XLS file written as the pages come: the table's rows go into the workbook page by page and the file is
-// made at the end.
+// The XLS file written as the pages come: the table's rows go to the workbook's temporary files page by page,
+// and the file is put together from them at the end.
 class XlsPageWriter : public PageWriter
 {
 public:
     XlsPageWriter(const QString& path, const Template* reportTemplate, const QString& dataBand)
-        : m_path(path)
-        , m_table(reportTemplate, dataBand)
+        : m_table(XlsStream(path), reportTemplate, dataBand)
     {
     }
     bool add(const PreparedPage& page) override
@@ -323,11 +324,10 @@ public:
         m_table.addPage(page);
         return true;
     }
-    bool finish() override { return m_table.finish().save(m_path, &m_error); }
+    bool finish() override { return m_table.finish().save(&m_error); }
 
 private:
-    QString m_path;
-    XlsTable m_table;
+    XlsTable<XlsStream> m_table;
 };
 
 } // namespace
