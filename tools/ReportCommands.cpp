@@ -8,6 +8,7 @@
 #include "db/SetupRow.h"
 #include "printing/ActDocument.h"
 #include "printing/ActTemplates.h"
+#include "printing/JournalReportRows.h"
 #include "printing/ResultSetDataSource.h"
 #include "reports/Report.h"
 #include "reports/expression/Expression.h"
@@ -25,6 +26,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextStream>
+
+#include <memory>
 
 #include <optional>
 
@@ -352,11 +355,19 @@ int journal(const JournalOptions& options, QString* templateUsed)
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY CreateDate, ID");
+    // PDF and XLS are written page by page as the acts are read, one at a time: a journal of any length
+    // takes the memory of a page. The other formats need every page at once, and read the acts whole.
+    const bool byPage = Reports::pageWriter(format, QString(), QString()) != nullptr;
     ResultSet acts(db);
-    acts.open(sql, params);
-
-    Printing::ResultSetDataSource source(Printing::ActDataSet, &acts, Printing::ResultSetDataSource::Range::AllRows);
-    report.addDataSource(&source);
+    std::unique_ptr<Reports::ReportDataSource> source;
+    if (byPage) {
+        source = std::make_unique<Printing::JournalReportRows>(Printing::ActDataSet, db, sql, params);
+    } else {
+        acts.open(sql, params);
+        source = std::make_unique<Printing::ResultSetDataSource>(Printing::ActDataSet, &acts,
+                                                                 Printing::ResultSetDataSource::Range::AllRows);
+    }
+    report.addDataSource(source.get());
     if (!report.bindDataBand(band, Printing::ActDataSet))
         throw CommandError(
             QStringLiteral("%1 in %2 is not a data band").arg(band, QDir::toNativeSeparators(templatePath)));
@@ -374,17 +385,27 @@ int journal(const JournalOptions& options, QString* templateUsed)
     };
     const QString interrupted
         = QStringLiteral("interrupted; %1 is not written").arg(QDir::toNativeSeparators(options.output));
-    const std::optional<Reports::PreparedReport> prepared = report.prepare(stage(QStringLiteral("laying out acts")));
-    report.removeDataSource(Printing::ActDataSet);
-    if (!prepared)
-        throw CommandError(interrupted);
     QString error;
-    if (!Reports::exportReport(format, *prepared, options.output, &error, &report.reportTemplate(), band,
-                               stage(QStringLiteral("writing ") + QFileInfo(options.output).fileName())))
-        throw CommandError(stopped ? interrupted : error);
+    if (byPage) {
+        const bool written
+            = report.exportByPage(format, options.output, &error, band, stage(QStringLiteral("laying out acts")),
+                                  stage(QStringLiteral("writing ") + QFileInfo(options.output).fileName()));
+        report.removeDataSource(Printing::ActDataSet);
+        if (!written)
+            throw CommandError(stopped ? interrupted : error);
+    } else {
+        const std::optional<Reports::PreparedReport> prepared
+            = report.prepare(stage(QStringLiteral("laying out acts")));
+        report.removeDataSource(Printing::ActDataSet);
+        if (!prepared)
+            throw CommandError(interrupted);
+        if (!Reports::exportReport(format, *prepared, options.output, &error, &report.reportTemplate(), band,
+                                   stage(QStringLiteral("writing ") + QFileInfo(options.output).fileName())))
+            throw CommandError(stopped ? interrupted : error);
+    }
     if (templateUsed)
         *templateUsed = templatePath;
-    return acts.rowCount();
+    return byPage ? static_cast<Printing::JournalReportRows*>(source.get())->rowCount() : acts.rowCount();
 }
 
 void check(const QString& path, QTextStream& out)

@@ -34,6 +34,7 @@ public:
     const ColumnList& columns() const { return m_columns; }
 
     QVariant value(const QString& name) const;
+    QVariant value(int column) const { return column < 0 || m_eof ? QVariant() : m_row.value(column); }
     QString asString(const QString& name) const;
     int asInteger(const QString& name) const;
     bool asBoolean(const QString& name) const;

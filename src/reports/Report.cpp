@@ -190,6 +190,42 @@ std::optional<PreparedReport> Report::prepare(const Progress& progress) const
 {
     if (!m_loaded)
         return PreparedReport();
+    return ReportLayout::prepare(layoutInput(progress));
+}
+
+bool Report::exportByPage(ExportFormat format, const QString& path, QString* error, const QString& dataBand,
+                          const Progress& counting, const Progress& writing) const
+{
+    const auto failed = [error](const QString& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    std::unique_ptr<PageWriter> writer = pageWriter(format, path, title(), &m_template, dataBand);
+    if (!writer)
+        return failed(
+            QStringLiteral("%1 is written from the whole report, not page by page").arg(exportExtension(format)));
+    if (!writer->error().isEmpty())
+        return failed(writer->error());
+    LayoutInput in = layoutInput(writing);
+    in.countingProgress = counting ? counting : Progress([](int, int) { return true; });
+    bool written = true;
+    in.pageSink = [&writer, &written](PreparedPage&& page, int) {
+        written = writer->add(page);
+        return written;
+    };
+    const bool laidOut = !m_loaded || ReportLayout::prepare(in).has_value();
+    if (!written)
+        return failed(writer->error());
+    if (!laidOut)
+        return failed(ExportProgress::stoppedMessage(path));
+    if (!writer->finish())
+        return failed(writer->error());
+    return true;
+}
+
+LayoutInput Report::layoutInput(const Progress& progress) const
+{
     LayoutInput in;
     in.report = &m_template;
     in.dataSources = m_sources;
@@ -202,7 +238,7 @@ std::optional<PreparedReport> Report::prepare(const Progress& progress) const
     in.locale = m_locale;
     in.title = title();
     in.progress = progress;
-    return ReportLayout::prepare(in);
+    return in;
 }
 
 void Report::clear()

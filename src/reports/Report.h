@@ -4,6 +4,7 @@
 #include "layout/PreparedReport.h"
 #include "layout/Progress.h"
 #include "layout/ReportLayout.h"
+#include "output/ReportExport.h"
 #include "template/Template.h"
 
 #include <QDateTime>
@@ -66,10 +67,22 @@ public:
     // answered false: the preparing stopped there.
     std::optional<PreparedReport> prepare(const Progress& progress) const;
 
+    // Lays the report out and writes it to path a page at a time, as PDF or XLS (pageWriter): each page is
+    // written and dropped before the next is laid out, so memory holds a page however long the report, and
+    // the file is the one exportReport() makes of prepare(). A report that prints its page count is laid out
+    // once before to count its sheets: counting hears of the records of that pass, writing of the records of
+    // the pass that writes the pages. False with error when the format needs every page at once (RTF, HTML),
+    // the file cannot be written or a progress said stop; no file is left then.
+    bool exportByPage(ExportFormat format, const QString& path, QString* error = nullptr,
+                      const QString& dataBand = QString(), const Progress& counting = Progress(),
+                      const Progress& writing = Progress()) const;
+
     // Forgets the template, variables and title; data sources stay known.
     void clear();
 
 private:
+    LayoutInput layoutInput(const Progress& progress) const;
+
     Template m_template;
     bool m_loaded = false;
     QString m_error;

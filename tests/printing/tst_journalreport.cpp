@@ -21,6 +21,9 @@
 #include "printing/ActReports.h"
 #include "printing/ExportOptionsDialog.h"
 #include "printing/JournalReport.h"
+#include "printing/JournalReportRows.h"
+#include "printing/ResultSetDataSource.h"
+#include "reports/Report.h"
 #include "reports/view/PreviewWindow.h"
 
 #include <QAction>
@@ -720,6 +723,93 @@ private slots:
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{ fileName });
         QVERIFY(QFileInfo(path).size() > 100);
         QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    // A long journal is written page by page as it is laid out, its acts read one at a time, never holding more
+    // than the page being made and the one being written: the file says what the whole document made from the
+    // journal's result set says (the same sheets and text in the PDF, the same workbook in the XLS, read back
+    // by LibreOffice), and the counting pass and the writing pass each tell their records.
+    void pageByPageAsTheWholeDocument_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("PDF") << int(ExportFormat::Pdf);
+        QTest::newRow("XLS") << int(ExportFormat::Xls);
+    }
+    void pageByPageAsTheWholeDocument()
+    {
+        QFETCH(int, format);
+        JournalWindow j;
+        addActs(j.data, 80);
+        Report report;
+        QVERIFY(report.loadFromFile(QDir(j.program.path()).filePath(QStringLiteral("Jurnal.frx"))));
+        const QString sql = QStringLiteral("SELECT * FROM Acts ORDER BY CreateDate, ID");
+        ResultSet set(j.data.db());
+        set.open(sql);
+        ResultSetDataSource acts(ActDataSet, &set, ResultSetDataSource::Range::AllRows);
+        report.addDataSource(&acts);
+        QVERIFY(report.bindDataBand(QStringLiteral("JurnalMasterData"), ActDataSet));
+        report.setTitle(JournalReport::title(QDate(2024, 3, 14)));
+        report.setNow([] { return QDateTime(QDate(2024, 3, 14), QTime(12, 0)); });
+        QTemporaryDir dir;
+        const QString extension = exportExtension(ExportFormat(format));
+        const QString whole = dir.filePath(QStringLiteral("whole") + extension);
+        const QString byPage = dir.filePath(QStringLiteral("by-page") + extension);
+
+        PageCount::resetMost();
+        const PreparedReport prepared = report.prepare();
+        const int sheets = int(prepared.pages.size());
+        QVERIFY2(sheets >= 5, qPrintable(QString::number(sheets)));
+        QVERIFY(PageCount::most() >= sheets); // the counter sees a document held whole
+        QVERIFY(exportReport(ExportFormat(format), prepared, whole, nullptr, &report.reportTemplate(),
+                             QStringLiteral("JurnalMasterData")));
+
+        JournalReportRows rows(ActDataSet, j.data.db(), sql);
+        report.addDataSource(&rows); // in the place of the result set
+        QList<QPair<int, int>> counted;
+        QList<QPair<int, int>> written;
+        const int before = PageCount::alive();
+        PageCount::resetMost();
+        QString error;
+        QVERIFY2(report.exportByPage(
+                     ExportFormat(format), byPage, &error, QStringLiteral("JurnalMasterData"),
+                     [&counted](int done, int total) {
+                         counted.append({ done, total });
+                         return true;
+                     },
+                     [&written](int done, int total) {
+                         written.append({ done, total });
+                         return true;
+                     }),
+                 qPrintable(error));
+        QVERIFY2(PageCount::most() - before <= 2, qPrintable(QString::number(PageCount::most() - before)));
+        const int records = set.rowCount();
+        QCOMPARE(records, 86);
+        QCOMPARE(rows.rowCount(), records);
+        for (const auto* told : { &counted, &written }) {
+            QCOMPARE(told->front(), qMakePair(0, records));
+            QCOMPARE(told->back(), qMakePair(records, records));
+        }
+
+        if (ExportFormat(format) == ExportFormat::Pdf) {
+            if (!ExportReaders::hasPoppler())
+                QSKIP("poppler-utils are not installed (scripts/install-deps.sh installs them)");
+            QCOMPARE(ExportReaders::pdfPages(byPage), sheets);
+            const QString text = ExportReaders::pdfText(byPage);
+            QVERIFY(text.contains(QStringLiteral("Пациент 86")));
+            QVERIFY(text.contains(QStringLiteral("из %1").arg(sheets)));
+            QCOMPARE(text, ExportReaders::pdfText(whole));
+            return;
+        }
+        QFile a(whole);
+        QFile b(byPage);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QVERIFY(a.readAll() == b.readAll());
+        if (!ExportReaders::hasLibreOffice())
+            QSKIP("LibreOffice is not installed (scripts/install-deps.sh installs it)");
+        const QStringList read = ExportReaders::textsByLibreOffice({ whole, byPage });
+        QCOMPARE(read.size(), 2);
+        QVERIFY(read[0].contains(QStringLiteral("Пациент 86")));
+        QCOMPARE(read[1], read[0]);
     }
 
     void pageRanges_data()

@@ -1,6 +1,42 @@
 #include "PreparedReport.h"
 
+#include <atomic>
+
 namespace Reports {
+
+namespace {
+
+std::atomic<int> pagesAlive{ 0 };
+std::atomic<int> mostPagesAlive{ 0 };
+
+} // namespace
+
+void PageCount::raise()
+{
+    const int now = ++pagesAlive;
+    int most = mostPagesAlive.load();
+    while (now > most && !mostPagesAlive.compare_exchange_weak(most, now)) { }
+}
+
+PageCount::~PageCount()
+{
+    --pagesAlive;
+}
+
+int PageCount::alive()
+{
+    return pagesAlive.load();
+}
+
+int PageCount::most()
+{
+    return mostPagesAlive.load();
+}
+
+void PageCount::resetMost()
+{
+    mostPagesAlive.store(pagesAlive.load());
+}
 
 QFont toQFont(const FontSpec& spec)
 {

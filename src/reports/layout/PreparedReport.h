@@ -68,11 +68,30 @@ struct PreparedItem
     QSizeF outlineSize;
 };
 
+// Counts the prepared pages in memory, and the most there were at once since resetMost(): how a long report
+// laid out and written a page at a time is told from one held whole.
+class PageCount
+{
+public:
+    PageCount() { raise(); }
+    PageCount(const PageCount&) { raise(); }
+    PageCount& operator=(const PageCount&) = default;
+    ~PageCount();
+
+    static int alive();
+    static int most();
+    static void resetMost();
+
+private:
+    static void raise();
+};
+
 struct PreparedPage
 {
     qreal widthMm = 210;
     qreal heightMm = 297;
     std::vector<PreparedItem> items;
+    PageCount counted;
 
     QSizeF size() const { return QSizeF(widthMm * PixelsPerMm, heightMm * PixelsPerMm); }
 };

@@ -122,9 +122,13 @@ public:
         if (m_sheetOpen)
             endPage(true);
         replayPageCount();
+        handOnSheet();
         m_out.errors = m_errors;
         return std::move(m_out);
     }
+
+    // The sheets laid out in this pass, those handed on included.
+    int sheets() const { return m_sheets; }
 
     // The steps run() tells: the records of each visible page's outer data bands, or of the page's own data
     // set when the page is repeated per record. Walks those data sources once.
@@ -820,9 +824,24 @@ private:
         }
     }
 
+    // Hands the finished sheet to the page sink, when there is one: nothing touches a sheet once the next has
+    // begun.
+    void handOnSheet()
+    {
+        if (!m_in.pageSink || m_out.pages.empty())
+            return;
+        PreparedPage done = std::move(m_out.pages.back());
+        m_out.pages.clear();
+        m_page = nullptr;
+        if (!m_in.pageSink(std::move(done), m_totalPages))
+            throw Stopped();
+    }
+
     void startPage(bool headers)
     {
         const Page& page = *m_s->page;
+        handOnSheet();
+        ++m_sheets;
         m_out.pages.emplace_back();
         m_page = &m_out.pages.back();
         m_page->widthMm = page.paperWidth;
@@ -1242,7 +1261,9 @@ private:
     // m_page (startPage(), place()); replayPageCount() swaps the items of replayed bands for new ones.
     // m_errors / m_errorSet: each expression failure once, in order; written only by error(), copied to
     // m_out by run().
+    // With a page sink m_out holds only the sheet being filled; m_sheets counts every sheet begun.
     PreparedReport m_out;
+    int m_sheets = 0;
     QStringList m_errors;
     QSet<QString> m_errorSet;
     // The template's shape, made by the constructor (structure(), registerAggregates()) and only read after:
@@ -1458,6 +1479,43 @@ std::optional<PreparedReport> ReportLayout::prepare(const LayoutInput& input)
         replay.clear();
     Steps steps;
     Steps* told = input.progress ? &steps : nullptr;
+    if (input.pageSink) {
+        // Page by page: sheets already handed on cannot take the count afterwards, so a report that prints it
+        // is laid out once to count its sheets, throwing each away, and again to hand them on.
+        const bool counts = printsPageCount(*input.report);
+        const bool apart = counts && input.countingProgress;
+        try {
+            int total = 0;
+            if (counts) {
+                LayoutInput counting = input;
+                counting.pageSink = [](PreparedPage&&, int) { return true; };
+                Steps countingSteps;
+                Steps* countingTold = apart ? &countingSteps : told;
+                Engine first(counting, 0, {}, countingTold);
+                if (countingTold) {
+                    countingTold->progress = apart ? &input.countingProgress : &input.progress;
+                    countingTold->total = first.outerRecords() * (apart ? 1 : 2);
+                    countingTold->tell(0);
+                }
+                first.run();
+                if (apart)
+                    countingSteps.tell(countingSteps.total);
+                total = first.sheets();
+            }
+            Engine engine(input, total, {}, told);
+            if (told && (!counts || apart)) {
+                steps.progress = &input.progress;
+                steps.total = engine.outerRecords();
+                steps.tell(0);
+            }
+            PreparedReport out = engine.run();
+            if (told)
+                steps.tell(steps.total);
+            return out;
+        } catch (const Stopped&) {
+            return std::nullopt;
+        }
+    }
     try {
         Engine first(input, 0, replay, told);
         if (told) {

@@ -54,12 +54,22 @@ QByteArray directoryEntry(const QString& name, quint8 type, quint32 child, quint
 
 QByteArray compoundFile(const QString& streamName, const QByteArray& stream)
 {
-    QByteArray data = stream;
-    if (data.size() < MiniStreamCutoff)
-        data.append(QByteArray(MiniStreamCutoff - data.size(), '\0'));
-    const quint32 dataSectors = quint32((data.size() + SectorSize - 1) / SectorSize);
-    data.append(QByteArray(int(dataSectors) * SectorSize - data.size(), '\0'));
+    const CompoundFrame frame = compoundFrame(streamName, stream.size());
+    QByteArray out;
+    out.reserve(int(frame.head.size() + stream.size() + frame.padding + frame.tail.size()));
+    out += frame.head;
+    out += stream;
+    out.append(QByteArray(int(frame.padding), '\0'));
+    out += frame.tail;
+    return out;
+}
 
+CompoundFrame compoundFrame(const QString& streamName, qint64 streamSize)
+{
+    const qint64 padded = qMax<qint64>(streamSize, MiniStreamCutoff);
+    const quint32 dataSectors = quint32((padded + SectorSize - 1) / SectorSize);
+    CompoundFrame frame;
+    frame.padding = qint64(dataSectors) * SectorSize - streamSize;
     // Sectors: the stream, one directory sector, the allocation table, then the DIFAT sectors.
     quint32 fatSectors = 1;
     quint32 difatSectors = 0;
@@ -107,11 +117,11 @@ QByteArray compoundFile(const QString& streamName, const QByteArray& stream)
 
     QByteArray directory;
     directory += directoryEntry(QStringLiteral("Root Entry"), 5, 1, EndOfChain, 0);
-    directory += directoryEntry(streamName, 2, NoStream, 0, quint32(data.size()));
+    directory += directoryEntry(streamName, 2, NoStream, 0, 0);
     directory += directoryEntry(QString(), 0, 0, 0, 0);
     directory += directoryEntry(QString(), 0, 0, 0, 0);
     // The stream's size is its own, without the padding of its last sector.
-    put32(directory, 128 + 0x78, quint32(qMax(stream.size(), MiniStreamCutoff)));
+    put32(directory, 128 + 0x78, quint32(padded));
 
     QByteArray fatBytes(int(fat.size()) * 4, '\0');
     for (size_t i = 0; i < fat.size(); ++i)
@@ -126,14 +136,9 @@ QByteArray compoundFile(const QString& streamName, const QByteArray& stream)
         put32(difat, base + (IdsPerSector - 1) * 4, s + 1 < difatSectors ? firstDifat + s + 1 : EndOfChain);
     }
 
-    QByteArray out;
-    out.reserve(header.size() + data.size() + directory.size() + fatBytes.size() + difat.size());
-    out += header;
-    out += data;
-    out += directory;
-    out += fatBytes;
-    out += difat;
-    return out;
+    frame.head = header;
+    frame.tail = directory + fatBytes + difat;
+    return frame;
 }
 
 } // namespace Reports

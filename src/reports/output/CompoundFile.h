@@ -11,4 +11,14 @@ namespace Reports {
 // table grows over as many sectors as it needs, with extra DIFAT sectors beyond 109 of them.
 QByteArray compoundFile(const QString& streamName, const QByteArray& stream);
 
+// The same file around a stream of streamSize bytes written by the caller: head, then the stream, then
+// padding zero bytes, then tail.
+struct CompoundFrame
+{
+    QByteArray head;
+    qint64 padding = 0;
+    QByteArray tail;
+};
+CompoundFrame compoundFrame(const QString& streamName, qint64 streamSize);
+
 } // namespace Reports

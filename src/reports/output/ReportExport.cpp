@@ -190,6 +190,21 @@ QString cannotWriteMessage(const QString& path, const QString& reason)
                             : QStringLiteral("cannot write %1: %2").arg(target, reason);
 }
 
+std::unique_ptr<PageWriter> pageWriter(ExportFormat format, const QString& path, const QString& title,
+                                       const Template* reportTemplate, const QString& dataBand)
+{
+    switch (format) {
+    case ExportFormat::Pdf:
+        return pdfPageWriter(path, title);
+    case ExportFormat::Xls:
+        return xlsPageWriter(path, reportTemplate, dataBand);
+    case ExportFormat::Rtf:
+    case ExportFormat::Html:
+        break;
+    }
+    return nullptr;
+}
+
 bool exportReport(ExportFormat format, const PreparedReport& report, const QString& path, QString* error,
                   const Template* reportTemplate, const QString& dataBand, const Progress& progress)
 {

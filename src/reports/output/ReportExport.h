@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 class QSaveFile;
@@ -74,6 +75,27 @@ std::vector<ExportRow> exportRows(const std::vector<const ExportBlock*>& blocks)
 bool exportReport(ExportFormat format, const PreparedReport& report, const QString& path, QString* error = nullptr,
                   const Template* reportTemplate = nullptr, const QString& dataBand = QString(),
                   const Progress& progress = Progress());
+
+// A file written a page at a time while the report is laid out (Report::exportByPage), so that a long report
+// never holds all its pages: add() each page in order, then finish(), which alone gives the file its name. A
+// writer dropped before finish() leaves no file behind. The file's bytes are those exportReport writes.
+class PageWriter
+{
+public:
+    virtual ~PageWriter() = default;
+    // False when the file cannot be written; error() says why.
+    virtual bool add(const PreparedPage& page) = 0;
+    virtual bool finish() = 0;
+    QString error() const { return m_error; }
+
+protected:
+    QString m_error;
+};
+
+// The page writer of a format, or null for RTF and HTML: their margins come from every page at once.
+// reportTemplate and dataBand are the XLS table's, as for exportReport.
+std::unique_ptr<PageWriter> pageWriter(ExportFormat format, const QString& path, const QString& title,
+                                       const Template* reportTemplate = nullptr, const QString& dataBand = QString());
 
 // Puts a file written through a QSaveFile in its place, but only once every byte of it is on the disk: the
 // bytes still buffered are flushed first and a failure to write them (a full disk, a file size limit)

@@ -207,51 +207,105 @@ QPageLayout pageLayoutOf(const PreparedPage& page)
                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
 }
 
+namespace {
+
+// The PDF writer over a file that takes its name only once complete. The PDF writer does not report a failed
+// write itself: the file does (commitWhole).
+class PdfPageWriter : public PageWriter
+{
+public:
+    PdfPageWriter(const QString& path, const QString& title)
+        : m_path(path)
+        , m_title(title)
+        , m_file(path)
+    {
+        if (!m_file.open(QIODevice::WriteOnly))
+            m_error = cannotWriteMessage(path, m_file.errorString());
+    }
+    ~PdfPageWriter() override
+    {
+        if (m_painter.isActive())
+            m_painter.end();
+    }
+
+    bool add(const PreparedPage& page) override
+    {
+        if (!m_error.isEmpty())
+            return false;
+        if (!m_writer) {
+            m_writer = std::make_unique<QPdfWriter>(&m_file);
+            m_writer->setTitle(m_title);
+            m_writer->setCreator(QStringLiteral("Zelkavo"));
+            m_writer->setResolution(600);
+            m_writer->setPageLayout(pageLayoutOf(page));
+            if (!m_painter.begin(m_writer.get())) {
+                m_error = cannotWriteMessage(m_path, QString());
+                return false;
+            }
+        } else {
+            m_writer->setPageLayout(pageLayoutOf(page));
+            m_writer->newPage();
+        }
+        paintPage(m_painter, page, m_writer->resolution() / 96.0);
+        return true;
+    }
+
+    bool finish() override
+    {
+        // A report without pages is one blank sheet.
+        if (!m_writer && !add(PreparedPage()))
+            return false;
+        if (!m_error.isEmpty())
+            return false;
+        m_painter.end();
+        QString reason;
+        if (!commitWhole(m_file, &reason)) {
+            m_error = cannotWriteMessage(m_path, reason);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    QString m_path;
+    QString m_title;
+    QSaveFile m_file;
+    std::unique_ptr<QPdfWriter> m_writer;
+    QPainter m_painter;
+};
+
+} // namespace
+
+std::unique_ptr<PageWriter> pdfPageWriter(const QString& path, const QString& title)
+{
+    return std::make_unique<PdfPageWriter>(path, title);
+}
+
 bool exportPdf(const PreparedReport& report, const QString& path, QString* error, const Progress& progress)
 {
-    PreparedPage blank;
-    const std::vector<PreparedPage> onePage{ blank };
-    const std::vector<PreparedPage>& pages = report.pages.empty() ? onePage : report.pages;
     const auto failed = [&](const QString& message) {
         if (error)
             *error = message;
         return false;
     };
-    // The pages go to a temporary file that takes the name only once the document is complete. The PDF
-    // writer does not report a failed write itself: the file does (commitWhole).
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(cannotWriteMessage(path, file.errorString()));
-    const QString cannotWrite = cannotWriteMessage(path, QString());
-    ExportProgress steps(progress, int(pages.size()));
+    PdfPageWriter writer(path, report.title);
+    if (!writer.error().isEmpty())
+        return failed(writer.error());
+    ExportProgress steps(progress, int(qMax<size_t>(1, report.pages.size())));
     if (!steps.begin())
         return failed(ExportProgress::stoppedMessage(path));
-    QPdfWriter writer(&file);
-    writer.setTitle(report.title);
-    writer.setCreator(QStringLiteral("Zelkavo"));
-    writer.setResolution(600);
-    writer.setPageLayout(pageLayoutOf(pages.front()));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        return failed(cannotWrite);
-    const qreal scale = writer.resolution() / 96.0;
-    for (size_t i = 0; i < pages.size(); ++i) {
-        if (i > 0) {
-            writer.setPageLayout(pageLayoutOf(pages[i]));
-            writer.newPage();
-        }
-        paintPage(painter, pages[i], scale);
-        if (!steps.step()) {
-            painter.end();
+    for (const PreparedPage& page : report.pages) {
+        if (!writer.add(page))
+            return failed(writer.error());
+        if (!steps.step())
             return failed(ExportProgress::stoppedMessage(path));
-        }
     }
-    painter.end();
+    if (report.pages.empty() && !steps.step())
+        return failed(ExportProgress::stoppedMessage(path));
     if (!steps.finish())
         return failed(ExportProgress::stoppedMessage(path));
-    QString reason;
-    if (!commitWhole(file, &reason))
-        return failed(cannotWriteMessage(path, reason));
+    if (!writer.finish())
+        return failed(writer.error());
     return true;
 }
 

@@ -6,7 +6,13 @@
 #include <QPageLayout>
 #include <QString>
 
+#include <memory>
+
 class QPainter;
+
+namespace Reports {
+class PageWriter;
+}
 
 namespace Reports {
 
@@ -21,5 +27,7 @@ QPageLayout pageLayoutOf(const PreparedPage& page);
 // of each page (exportReport). False with a message when the file cannot be written or progress said stop.
 bool exportPdf(const PreparedReport& report, const QString& path, QString* error = nullptr,
                const Progress& progress = Progress());
+// The same PDF written as the pages are laid out (pageWriter): the same bytes but for the moment of making.
+std::unique_ptr<PageWriter> pdfPageWriter(const QString& path, const QString& title);
 
 } // namespace Reports

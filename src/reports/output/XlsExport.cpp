@@ -62,7 +62,7 @@ QString titleMemoOf(const Page& page, const Band& data, const QRectF& geometry)
     return best;
 }
 
-void writeCell(XlsWorkbook& book, int sheet, int row, int column, const QString& text)
+template <class Book> void writeCell(Book& book, int sheet, int row, int column, const QString& text)
 {
     static const QRegularExpression integer(QStringLiteral("^-?(0|[1-9][0-9]{0,14})$"));
     static const QRegularExpression decimal(QStringLiteral("^-?(0|[1-9][0-9]{0,12})[.,][0-9]{1,6}$"));
@@ -95,170 +95,246 @@ void writeCell(XlsWorkbook& book, int sheet, int row, int column, const QString&
     book.setText(sheet, row, column, text);
 }
 
-// The workbook; empty when steps said stop (null: nobody listens).
-std::optional<XlsWorkbook> workbook(const PreparedReport& report, const Template* reportTemplate,
-                                    const QString& dataBand, ExportProgress* steps)
+// The table made a page at a time: the rows of each page are gathered and written into the workbook as soon as
+// no later page can add to them (only a page's last row may go on on the next page), so a long report holds
+// no more than a page's rows besides the workbook's cells.
+// Book: the workbook in memory (XlsWorkbook) or written as its rows come (XlsStream).
+template <class Book> class XlsTable
 {
-    XlsWorkbook book;
-    const Band* band = nullptr;
-    const Page* bandPage = nullptr;
-    if (reportTemplate && !dataBand.isEmpty()) {
-        for (const Page& page : reportTemplate->pages)
-            for (const Band& b : page.bands)
-                if (!band && b.isDataBand() && b.name.compare(dataBand, Qt::CaseInsensitive) == 0) {
-                    band = &b;
-                    bandPage = &page;
-                }
+public:
+    XlsTable(Book book, const Template* reportTemplate, const QString& dataBand)
+        : m_book(std::move(book))
+    {
+        const Page* bandPage = nullptr;
+        if (reportTemplate && !dataBand.isEmpty()) {
+            for (const Page& page : reportTemplate->pages)
+                for (const Band& b : page.bands)
+                    if (!m_band && b.isDataBand() && b.name.compare(dataBand, Qt::CaseInsensitive) == 0) {
+                        m_band = &b;
+                        bandPage = &page;
+                    }
+        }
+        m_sheet = m_book.addSheet(QStringLiteral("Лист1"));
+        if (!m_band) {
+            m_book.setColumnWidth(m_sheet, 0, 100);
+            return;
+        }
+        for (const ReportObject& o : m_band->objects)
+            if (o.kind == ObjectKind::Memo && o.visible && o.printable)
+                m_columns.push_back({ o.name, o.geometry, QString(), titleMemoOf(*bandPage, *m_band, o.geometry) });
+        std::stable_sort(m_columns.begin(), m_columns.end(),
+                         [](const Column& a, const Column& b) { return a.geometry.left() < b.geometry.left(); });
+        if (m_columns.size() > size_t(XlsWorkbook::MaxColumns))
+            m_columns.resize(size_t(XlsWorkbook::MaxColumns));
+        for (size_t i = 0; i < m_columns.size(); ++i) {
+            m_columnOf.insert(m_columns[i].memo.toLower(), int(i));
+            if (!m_columns[i].titleMemo.isEmpty())
+                m_titleOf.insert(m_columns[i].titleMemo.toLower(), int(i));
+        }
+        m_titlesLeft = int(m_titleOf.size());
+        // About seven pixels to a character of the table's font; wide enough for a date and its time.
+        for (const Column& c : m_columns)
+            m_widths.push_back(qMax<qreal>(16, c.geometry.width() / 7));
     }
 
-    int sheet = book.addSheet(QStringLiteral("Лист1"));
-    if (!band) {
-        int row = 0;
-        book.setColumnWidth(sheet, 0, 100);
-        for (size_t p = 0; p < report.pages.size(); ++p) {
-            for (const ExportBlock& b : exportBlocks(report.pages[p])) {
+    void addPage(const PreparedPage& page)
+    {
+        if (!m_band) {
+            for (const ExportBlock& b : exportBlocks(page)) {
                 if (!b.hasText())
                     continue;
-                if (row >= XlsWorkbook::MaxRows) {
-                    sheet = book.addSheet(QStringLiteral("Лист%1").arg(book.sheetCount() + 1));
-                    book.setColumnWidth(sheet, 0, 100);
-                    row = 0;
+                if (m_row >= XlsWorkbook::MaxRows) {
+                    m_sheet = m_book.addSheet(QStringLiteral("Лист%1").arg(m_book.sheetCount() + 1));
+                    m_book.setColumnWidth(m_sheet, 0, 100);
+                    m_row = 0;
                 }
-                writeCell(book, sheet, row++, 0, b.paragraphs().join(QLatin1Char('\n')));
+                writeCell(m_book, m_sheet, m_row++, 0, b.paragraphs().join(QLatin1Char('\n')));
             }
-            if (steps && !steps->reach(2 * int(p + 1)))
-                return std::nullopt;
+            return;
         }
-        return book;
-    }
-
-    std::vector<Column> columns;
-    for (const ReportObject& o : band->objects)
-        if (o.kind == ObjectKind::Memo && o.visible && o.printable)
-            columns.push_back({ o.name, o.geometry, QString(), titleMemoOf(*bandPage, *band, o.geometry) });
-    std::stable_sort(columns.begin(), columns.end(),
-                     [](const Column& a, const Column& b) { return a.geometry.left() < b.geometry.left(); });
-    if (columns.size() > size_t(XlsWorkbook::MaxColumns))
-        columns.resize(size_t(XlsWorkbook::MaxColumns));
-    QHash<QString, int> columnOf;
-    QHash<QString, int> titleOf;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        columnOf.insert(columns[i].memo.toLower(), int(i));
-        if (!columns[i].titleMemo.isEmpty())
-            titleOf.insert(columns[i].titleMemo.toLower(), int(i));
-    }
-
-    // The rows, in the order the band printed; the titles as first printed.
-    std::vector<QStringList> rows;
-    QHash<int, size_t> rowOfBand;
-    int titlesLeft = int(titleOf.size());
-    for (const PreparedPage& page : report.pages) {
+        // The rows, in the order the band printed; the titles as first printed.
         for (const ExportBlock& b : exportBlocks(page)) {
             const QString name = b.objectName.toLower();
-            if (titlesLeft > 0) {
-                const auto t = titleOf.constFind(name);
-                if (t != titleOf.constEnd() && columns[size_t(*t)].title.isNull() && b.hasText()) {
-                    columns[size_t(*t)].title = b.paragraphs().join(QLatin1Char(' '));
-                    --titlesLeft;
+            if (m_titlesLeft > 0) {
+                const auto t = m_titleOf.constFind(name);
+                if (t != m_titleOf.constEnd() && m_columns[size_t(*t)].title.isNull() && b.hasText()) {
+                    m_columns[size_t(*t)].title = b.paragraphs().join(QLatin1Char(' '));
+                    --m_titlesLeft;
                 }
             }
-            const auto c = columnOf.constFind(name);
-            if (c == columnOf.constEnd() || b.band < 0)
+            const auto c = m_columnOf.constFind(name);
+            if (c == m_columnOf.constEnd() || b.band < 0)
                 continue;
-            auto r = rowOfBand.constFind(b.band);
+            auto r = m_rowOfBand.constFind(b.band);
             size_t row;
-            if (r == rowOfBand.constEnd()) {
-                row = rows.size();
-                rowOfBand.insert(b.band, row);
-                rows.emplace_back();
-                rows.back().reserve(int(columns.size()));
-                for (size_t i = 0; i < columns.size(); ++i)
-                    rows.back() << QString();
+            if (r == m_rowOfBand.constEnd()) {
+                row = m_rows.size();
+                m_rowOfBand.insert(b.band, row);
+                m_rows.push_back({ b.band, QStringList() });
+                m_rows.back().cells.reserve(int(m_columns.size()));
+                for (size_t i = 0; i < m_columns.size(); ++i)
+                    m_rows.back().cells << QString();
             } else {
                 row = *r;
             }
             // A row split over two pages goes on where it stopped.
-            QString& cell = rows[row][*c];
+            QString& cell = m_rows[row].cells[*c];
             const QString text = b.paragraphs().join(QLatin1Char('\n'));
             cell = cell.isEmpty() ? text : cell + QLatin1Char('\n') + text;
         }
-        if (steps && !steps->step())
-            return std::nullopt;
+        // The title row goes first, so rows wait until every title is found (or too many wait).
+        if (m_rows.size() > 1 && (m_titlesLeft == 0 || m_rows.size() > MaxWaitingRows))
+            writeRows(m_rows.size() - 1);
     }
 
-    const bool titled = std::any_of(columns.begin(), columns.end(), [](const Column& c) { return !c.title.isEmpty(); });
-    // About seven pixels to a character of the table's font; wide enough for a date and its time.
-    std::vector<qreal> widths;
-    for (const Column& c : columns)
-        widths.push_back(qMax<qreal>(16, c.geometry.width() / 7));
+    Book& finish()
+    {
+        if (m_band)
+            writeRows(m_rows.size());
+        if (m_band && !m_started)
+            startSheet();
+        return m_book;
+    }
+
+private:
+    static constexpr size_t MaxWaitingRows = 10000;
+
     // The lines a text takes in its column, for the row's height: a line holds about as many letters as the
     // column is wide in characters, less what wrapping at word ends leaves empty. A row a little too tall
     // is better than one that hides its last line.
-    auto linesOf = [&widths](size_t column, const QString& text) {
+    int linesOf(size_t column, const QString& text) const
+    {
         int lines = 0;
         for (const QString& paragraph : text.split(QLatin1Char('\n')))
-            lines += qMax(1, int(std::ceil(paragraph.size() / qMax<qreal>(1, widths[column] * 0.85))));
+            lines += qMax(1, int(std::ceil(paragraph.size() / qMax<qreal>(1, m_widths[column] * 0.85))));
         return lines;
-    };
-    auto setHeight = [&](int row, const QStringList& texts) {
+    }
+    void setHeight(int row, const QStringList& texts)
+    {
         int lines = 1;
         for (int i = 0; i < texts.size(); ++i)
             lines = qMax(lines, linesOf(size_t(i), texts[i]));
         if (lines > 1)
-            book.setRowHeight(sheet, row, lines * 12.75);
-    };
-    auto startSheet = [&] {
-        QStringList titles;
-        for (size_t i = 0; i < columns.size(); ++i) {
-            book.setColumnWidth(sheet, int(i), widths[i]);
-            titles << columns[i].title;
-            if (titled)
-                book.setText(sheet, 0, int(i), columns[i].title, XlsWorkbook::Style::Title);
-        }
-        if (titled)
-            setHeight(0, titles);
-    };
-    startSheet();
-    int row = titled ? 1 : 0;
-    const int pages = int(report.pages.size());
-    for (size_t r = 0; r < rows.size(); ++r) {
-        const QStringList& cells = rows[r];
-        if (row >= XlsWorkbook::MaxRows) {
-            sheet = book.addSheet(QStringLiteral("Лист%1").arg(book.sheetCount() + 1));
-            startSheet();
-            row = titled ? 1 : 0;
-        }
-        for (int i = 0; i < cells.size(); ++i)
-            writeCell(book, sheet, row, i, cells[i]);
-        setHeight(row, cells);
-        ++row;
-        // The second half of the steps: the rows written, in proportion.
-        if (steps && !steps->reach(pages + int(qint64(r + 1) * pages / qint64(rows.size()))))
-            return std::nullopt;
+            m_book.setRowHeight(m_sheet, row, lines * 12.75);
     }
-    return book;
-}
+    void startSheet()
+    {
+        if (!m_started) {
+            m_started = true;
+            m_titled
+                = std::any_of(m_columns.begin(), m_columns.end(), [](const Column& c) { return !c.title.isEmpty(); });
+        }
+        QStringList titles;
+        for (size_t i = 0; i < m_columns.size(); ++i) {
+            m_book.setColumnWidth(m_sheet, int(i), m_widths[i]);
+            titles << m_columns[i].title;
+            if (m_titled)
+                m_book.setText(m_sheet, 0, int(i), m_columns[i].title, XlsWorkbook::Style::Title);
+        }
+        if (m_titled)
+            setHeight(0, titles);
+        m_row = m_titled ? 1 : 0;
+    }
+    // Writes the first count rows gathered and forgets them.
+    void writeRows(size_t count)
+    {
+        if (count == 0)
+            return;
+        if (!m_started)
+            startSheet();
+        for (size_t r = 0; r < count; ++r) {
+            const QStringList& cells = m_rows[r].cells;
+            if (m_row >= XlsWorkbook::MaxRows) {
+                m_sheet = m_book.addSheet(QStringLiteral("Лист%1").arg(m_book.sheetCount() + 1));
+                startSheet();
+            }
+            for (int i = 0; i < cells.size(); ++i)
+                writeCell(m_book, m_sheet, m_row, i, cells[i]);
+            setHeight(m_row, cells);
+            ++m_row;
+        }
+        m_rows.erase(m_rows.begin(), m_rows.begin() + std::ptrdiff_t(count));
+        m_rowOfBand.clear();
+        for (size_t r = 0; r < m_rows.size(); ++r)
+            m_rowOfBand.insert(m_rows[r].band, r);
+    }
+
+    Book m_book;
+    const Band* m_band = nullptr;
+    std::vector<Column> m_columns;
+    QHash<QString, int> m_columnOf;
+    QHash<QString, int> m_titleOf;
+    int m_titlesLeft = 0;
+    std::vector<qreal> m_widths;
+    struct Row
+    {
+        int band; // the printing of the data band that made it
+        QStringList cells;
+    };
+    std::vector<Row> m_rows; // gathered, not yet written
+    QHash<int, size_t> m_rowOfBand;
+    int m_sheet = 0;
+    int m_row = 0; // the next row of the sheet
+    bool m_started = false;
+    bool m_titled = false;
+};
 
 } // namespace
 
 XlsWorkbook xlsWorkbook(const PreparedReport& report, const Template* reportTemplate, const QString& dataBand)
 {
-    return *workbook(report, reportTemplate, dataBand, nullptr);
+    XlsTable<XlsWorkbook> table(XlsWorkbook(), reportTemplate, dataBand);
+    for (const PreparedPage& page : report.pages)
+        table.addPage(page);
+    return std::move(table.finish());
 }
 
 bool exportXls(const PreparedReport& report, const Template* reportTemplate, const QString& dataBand,
                const QString& path, QString* error, const Progress& progress)
 {
+    // Two steps a page: its rows gathered, then written into the workbook.
     ExportProgress steps(progress, 2 * int(report.pages.size()));
-    std::optional<XlsWorkbook> book;
-    if (steps.begin())
-        book = workbook(report, reportTemplate, dataBand, &steps);
-    if (!book || !steps.finish()) {
+    bool going = steps.begin();
+    XlsTable<XlsWorkbook> table(XlsWorkbook(), reportTemplate, dataBand);
+    for (size_t p = 0; going && p < report.pages.size(); ++p) {
+        table.addPage(report.pages[p]);
+        going = steps.step() && steps.step();
+    }
+    if (!going || !steps.finish()) {
         if (error)
             *error = ExportProgress::stoppedMessage(path);
         return false;
     }
-    return book->save(path, error);
+    return table.finish().save(path, error);
+}
+
+namespace {
+
+// The XLS file written as the pages come: the table's rows go to the workbook's temporary files page by page,
+// and the file is put together from them at the end.
+class XlsPageWriter : public PageWriter
+{
+public:
+    XlsPageWriter(const QString& path, const Template* reportTemplate, const QString& dataBand)
+        : m_table(XlsStream(path), reportTemplate, dataBand)
+    {
+    }
+    bool add(const PreparedPage& page) override
+    {
+        m_table.addPage(page);
+        return true;
+    }
+    bool finish() override { return m_table.finish().save(&m_error); }
+
+private:
+    XlsTable<XlsStream> m_table;
+};
+
+} // namespace
+
+std::unique_ptr<PageWriter> xlsPageWriter(const QString& path, const Template* reportTemplate, const QString& dataBand)
+{
+    return std::make_unique<XlsPageWriter>(path, reportTemplate, dataBand);
 }
 
 } // namespace Reports

@@ -2,9 +2,12 @@
 
 #include "layout/PreparedReport.h"
 #include "layout/Progress.h"
+#include "output/ReportExport.h"
 #include "output/XlsWriter.h"
 
 #include <QString>
+
+#include <memory>
 
 namespace Reports {
 
@@ -19,5 +22,7 @@ XlsWorkbook xlsWorkbook(const PreparedReport& report, const Template* reportTemp
 // the workbook (exportReport).
 bool exportXls(const PreparedReport& report, const Template* reportTemplate, const QString& dataBand,
                const QString& path, QString* error = nullptr, const Progress& progress = Progress());
+// The same table written as the pages are laid out (pageWriter).
+std::unique_ptr<PageWriter> xlsPageWriter(const QString& path, const Template* reportTemplate, const QString& dataBand);
 
 } // namespace Reports

@@ -3,8 +3,10 @@
 #include "output/CompoundFile.h"
 #include "output/ReportExport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -206,6 +208,152 @@ QByteArray sharedStrings(const QStringList& strings, quint32 uses, qint64 base)
     return out;
 }
 
+// The workbook globals up to the sheets' names: code page, window, fonts, formats and styles.
+QByteArray globalsHead()
+{
+    QByteArray globals;
+    record(globals, BofRecord, bof(0x0005));
+    {
+        Writer w;
+        w.u16(1200); // UTF-16
+        record(globals, CodepageRecord, w.bytes);
+    }
+    {
+        Writer w;
+        w.u16(0);
+        w.u16(0);
+        w.u16(0x4000);
+        w.u16(0x2800);
+        w.u16(0x0038); // horizontal and vertical scroll bars, sheet tabs
+        w.u16(0); // active sheet
+        w.u16(0); // first visible tab
+        w.u16(1); // selected tabs
+        w.u16(0x0258); // tab bar width
+        record(globals, Window1Record, w.bytes);
+    }
+    {
+        Writer w;
+        w.u16(0); // dates count from 1900
+        record(globals, Date1904Record, w.bytes);
+    }
+    const QString fontName = QStringLiteral("Times New Roman");
+    // Fonts 0 to 3 are the standard ones (Excel skips index 4); 5 is the bold one of the titles.
+    for (int i = 0; i < 4; ++i)
+        record(globals, FontRecord, font(200, false, fontName));
+    record(globals, FontRecord, font(200, true, fontName));
+    record(globals, FormatRecord, format(DateFormat, QStringLiteral("DD.MM.YYYY")));
+    record(globals, FormatRecord, format(DateTimeFormat, QStringLiteral("DD.MM.YYYY hh:mm")));
+    // The 15 style formats, then the cell formats.
+    record(globals, XfRecord, xf(0, 0, true, 0x20, false));
+    for (int i = 1; i < 15; ++i) {
+        QByteArray style = xf(i < 3 ? quint16(i) : 0, 0, true, 0x20, false);
+        style[9] = char(0xF4); // the style leaves everything but the font to the Normal style
+        record(globals, XfRecord, style);
+    }
+    record(globals, XfRecord, xf(0, 0, false, 0x20, false)); // 15: default cell
+    record(globals, XfRecord, xf(5, 0, false, 0x02 | 0x08 | 0x10, true)); // title: bold, centred, wrapped
+    record(globals, XfRecord, xf(0, 0, false, 0x01 | 0x08, true)); // text: left, top, wrapped
+    record(globals, XfRecord, xf(0, 0, false, 0x03, true)); // number
+    record(globals, XfRecord, xf(0, DateFormat, false, 0x02, true));
+    record(globals, XfRecord, xf(0, DateTimeFormat, false, 0x02, true));
+    {
+        Writer w;
+        w.u16(0x8000); // built-in style on format 0
+        w.u8(0); // Normal
+        w.u8(0xFF);
+        record(globals, StyleRecord, w.bytes);
+    }
+    return globals;
+}
+
+// A sheet's name in the globals, the offset of its BOF left 0 (at 4 in the record).
+QByteArray boundSheet(const QString& name)
+{
+    QByteArray out;
+    Writer w;
+    w.u32(0);
+    w.u8(0); // visible
+    w.u8(0); // worksheet
+    w.bytes += shortName(name);
+    record(out, BoundSheetRecord, w.bytes);
+    return out;
+}
+
+// A sheet's records before its rows: BOF, column widths and the extent of its cells.
+QByteArray sheetHead(const QHash<int, quint16>& widths, quint32 lastRow, quint16 lastColumn)
+{
+    QByteArray body;
+    record(body, BofRecord, bof(0x0010));
+    QList<int> columns = widths.keys();
+    std::sort(columns.begin(), columns.end());
+    for (const int column : columns) {
+        Writer w;
+        w.u16(quint16(column));
+        w.u16(quint16(column));
+        w.u16(widths.value(column));
+        w.u16(XfNormal);
+        w.u16(0);
+        w.u16(0);
+        record(body, ColInfoRecord, w.bytes);
+    }
+    Writer w;
+    w.u32(0);
+    w.u32(lastRow);
+    w.u16(0);
+    w.u16(lastColumn);
+    w.u16(0);
+    record(body, DimensionsRecord, w.bytes);
+    return body;
+}
+
+// A row of its own height, with the span of its cells.
+void rowRecord(QByteArray& body, int row, quint16 first, quint16 last, quint16 height)
+{
+    Writer w;
+    w.u16(quint16(row));
+    w.u16(first);
+    w.u16(last);
+    w.u16(height);
+    w.u16(0);
+    w.u16(0);
+    w.u16(0x0140); // the height is set, not measured
+    w.u16(XfNormal);
+    record(body, RowRecord, w.bytes);
+}
+
+void cellRecord(QByteArray& body, quint16 row, quint16 column, quint16 xf, bool text, double number)
+{
+    Writer w;
+    w.u16(row);
+    w.u16(column);
+    w.u16(xf);
+    if (text) {
+        w.u32(quint32(number));
+        record(body, LabelSstRecord, w.bytes);
+    } else {
+        w.f64(number);
+        record(body, NumberRecord, w.bytes);
+    }
+}
+
+// A sheet's records after its cells: its window (the first sheet selected and active) and EOF.
+QByteArray sheetTail(bool firstSheet)
+{
+    QByteArray body;
+    Writer w;
+    // Grid lines, headings, zeros shown, default grid colour, outline symbols.
+    w.u16(firstSheet ? 0x06B6 : 0x00B6);
+    w.u16(0);
+    w.u16(0);
+    w.u32(0x40);
+    w.u16(0);
+    w.u16(0);
+    w.u32(0);
+    record(body, Window2Record, w.bytes);
+    record(body, EofRecord, QByteArray());
+    return body;
+}
+
 } // namespace
 
 int XlsWorkbook::addSheet(const QString& name)
@@ -307,69 +455,13 @@ double XlsWorkbook::serialDate(const QDateTime& value)
 QByteArray XlsWorkbook::workbookStream() const
 {
     // Workbook globals first; the sheets' stream offsets are known once it is complete.
-    QByteArray globals;
-    record(globals, BofRecord, bof(0x0005));
-    {
-        Writer w;
-        w.u16(1200); // UTF-16
-        record(globals, CodepageRecord, w.bytes);
-    }
-    {
-        Writer w;
-        w.u16(0);
-        w.u16(0);
-        w.u16(0x4000);
-        w.u16(0x2800);
-        w.u16(0x0038); // horizontal and vertical scroll bars, sheet tabs
-        w.u16(0); // active sheet
-        w.u16(0); // first visible tab
-        w.u16(1); // selected tabs
-        w.u16(0x0258); // tab bar width
-        record(globals, Window1Record, w.bytes);
-    }
-    {
-        Writer w;
-        w.u16(0); // dates count from 1900
-        record(globals, Date1904Record, w.bytes);
-    }
-    const QString fontName = QStringLiteral("Times New Roman");
-    // Fonts 0 to 3 are the standard ones (Excel skips index 4); 5 is the bold one of the titles.
-    for (int i = 0; i < 4; ++i)
-        record(globals, FontRecord, font(200, false, fontName));
-    record(globals, FontRecord, font(200, true, fontName));
-    record(globals, FormatRecord, format(DateFormat, QStringLiteral("DD.MM.YYYY")));
-    record(globals, FormatRecord, format(DateTimeFormat, QStringLiteral("DD.MM.YYYY hh:mm")));
-    // The 15 style formats, then the cell formats.
-    record(globals, XfRecord, xf(0, 0, true, 0x20, false));
-    for (int i = 1; i < 15; ++i) {
-        QByteArray style = xf(i < 3 ? quint16(i) : 0, 0, true, 0x20, false);
-        style[9] = char(0xF4); // the style leaves everything but the font to the Normal style
-        record(globals, XfRecord, style);
-    }
-    record(globals, XfRecord, xf(0, 0, false, 0x20, false)); // 15: default cell
-    record(globals, XfRecord, xf(5, 0, false, 0x02 | 0x08 | 0x10, true)); // title: bold, centred, wrapped
-    record(globals, XfRecord, xf(0, 0, false, 0x01 | 0x08, true)); // text: left, top, wrapped
-    record(globals, XfRecord, xf(0, 0, false, 0x03, true)); // number
-    record(globals, XfRecord, xf(0, DateFormat, false, 0x02, true));
-    record(globals, XfRecord, xf(0, DateTimeFormat, false, 0x02, true));
-    {
-        Writer w;
-        w.u16(0x8000); // built-in style on format 0
-        w.u8(0); // Normal
-        w.u8(0xFF);
-        record(globals, StyleRecord, w.bytes);
-    }
+    QByteArray globals = globalsHead();
     const std::vector<Sheet> noSheets{ Sheet{ QStringLiteral("Sheet1"), {}, {}, {} } };
     const std::vector<Sheet>& sheets = m_sheets.empty() ? noSheets : m_sheets;
     std::vector<int> boundSheetAt;
     for (const Sheet& sheet : sheets) {
         boundSheetAt.push_back(int(globals.size()) + 4);
-        Writer w;
-        w.u32(0); // the sheet's BOF, filled in below
-        w.u8(0); // visible
-        w.u8(0); // worksheet
-        w.bytes += shortName(sheet.name);
-        record(globals, BoundSheetRecord, w.bytes);
+        globals += boundSheet(sheet.name);
     }
     globals += sharedStrings(m_strings, m_stringUses, globals.size());
     record(globals, EofRecord, QByteArray());
@@ -391,36 +483,13 @@ QByteArray XlsWorkbook::workbookStream() const
             else
                 unique.push_back(c);
         }
-
-        QByteArray body;
-        record(body, BofRecord, bof(0x0010));
-        QList<int> columns = sheet.widths.keys();
-        std::sort(columns.begin(), columns.end());
-        for (const int column : columns) {
-            Writer w;
-            w.u16(quint16(column));
-            w.u16(quint16(column));
-            w.u16(sheet.widths.value(column));
-            w.u16(XfNormal);
-            w.u16(0);
-            w.u16(0);
-            record(body, ColInfoRecord, w.bytes);
+        quint32 lastRow = 0;
+        quint16 lastColumn = 0;
+        for (const Cell& c : unique) {
+            lastRow = qMax<quint32>(lastRow, c.row + 1u);
+            lastColumn = qMax<quint16>(lastColumn, quint16(c.column + 1));
         }
-        {
-            Writer w;
-            quint32 lastRow = 0;
-            quint16 lastColumn = 0;
-            for (const Cell& c : unique) {
-                lastRow = qMax<quint32>(lastRow, c.row + 1u);
-                lastColumn = qMax<quint16>(lastColumn, quint16(c.column + 1));
-            }
-            w.u32(0);
-            w.u32(lastRow);
-            w.u16(0);
-            w.u16(lastColumn);
-            w.u16(0);
-            record(body, DimensionsRecord, w.bytes);
-        }
+        QByteArray body = sheetHead(sheet.widths, lastRow, lastColumn);
         // Rows of their own height, each with the span of its cells.
         QList<int> tallRows = sheet.heights.keys();
         std::sort(tallRows.begin(), tallRows.end());
@@ -435,44 +504,11 @@ QByteArray XlsWorkbook::workbookStream() const
                     first = unique[i].column;
                 last = quint16(unique[i].column + 1);
             }
-            Writer w;
-            w.u16(quint16(row));
-            w.u16(first);
-            w.u16(last);
-            w.u16(sheet.heights.value(row));
-            w.u16(0);
-            w.u16(0);
-            w.u16(0x0140); // the height is set, not measured
-            w.u16(XfNormal);
-            record(body, RowRecord, w.bytes);
+            rowRecord(body, row, first, last, sheet.heights.value(row));
         }
-        for (const Cell& c : unique) {
-            Writer w;
-            w.u16(c.row);
-            w.u16(c.column);
-            w.u16(c.xf);
-            if (c.text) {
-                w.u32(quint32(c.number));
-                record(body, LabelSstRecord, w.bytes);
-            } else {
-                w.f64(c.number);
-                record(body, NumberRecord, w.bytes);
-            }
-        }
-        {
-            Writer w;
-            // Grid lines, headings, zeros shown, default grid colour, outline symbols; the first sheet
-            // selected and active.
-            w.u16(s == 0 ? 0x06B6 : 0x00B6);
-            w.u16(0);
-            w.u16(0);
-            w.u32(0x40);
-            w.u16(0);
-            w.u16(0);
-            w.u32(0);
-            record(body, Window2Record, w.bytes);
-        }
-        record(body, EofRecord, QByteArray());
+        for (const Cell& c : unique)
+            cellRecord(body, c.row, c.column, c.xf, c.text, c.number);
+        body += sheetTail(s == 0);
         stream += body;
     }
     return stream;
@@ -499,6 +535,374 @@ bool XlsWorkbook::save(const QString& path, QString* error) const
     if (error)
         *error = cannotWriteMessage(path, reason);
     return false;
+}
+
+} // namespace Reports
+
+namespace Reports {
+
+namespace {
+
+QString cleanSheetName(const QString& name, size_t index)
+{
+    QString n = name;
+    static const QString forbidden = QStringLiteral(":\\/?*[]");
+    for (QChar& c : n)
+        if (forbidden.contains(c))
+            c = QLatin1Char('_');
+    n = n.left(31);
+    if (n.isEmpty())
+        n = QStringLiteral("Sheet%1").arg(index + 1);
+    return n;
+}
+
+} // namespace
+
+struct XlsStream::State
+{
+    struct Sheet
+    {
+        QString name;
+        QHash<int, quint16> widths;
+        quint32 lastRow = 0;
+        quint16 lastColumn = 0;
+        qint64 rowsBegin = 0;
+        qint64 rowsEnd = 0;
+        qint64 cellsBegin = 0;
+        qint64 cellsEnd = 0;
+    };
+    struct Cell
+    {
+        quint16 column;
+        quint16 xf;
+        bool text;
+        double number;
+    };
+
+    explicit State(const QString& target)
+        : path(target)
+        , rows(temporaryName(target))
+        , cells(temporaryName(target))
+        , sst(temporaryName(target))
+        , offsets(temporaryName(target))
+    {
+        for (QTemporaryFile* f : { &rows, &cells, &sst, &offsets })
+            if (!f->open() && error.isEmpty())
+                error = f->errorString();
+        record = QByteArray(8, '\0'); // the count of uses and of texts, filled in at the end
+    }
+
+    static QString temporaryName(const QString& target)
+    {
+        const QFileInfo info(target);
+        return info.absoluteDir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".XXXXXX"));
+    }
+
+    void put(QTemporaryFile& file, qint64& written, const QByteArray& bytes)
+    {
+        if (file.write(bytes) != bytes.size() && error.isEmpty())
+            error = file.errorString();
+        written += bytes.size();
+    }
+
+    // The row being gathered goes to the files: its height first (if it has one), then its cells.
+    void flushRow()
+    {
+        if (row < 0)
+            return;
+        std::stable_sort(rowCells.begin(), rowCells.end(),
+                         [](const Cell& a, const Cell& b) { return a.column < b.column; });
+        std::vector<Cell> unique;
+        for (const Cell& c : rowCells) {
+            if (!unique.empty() && unique.back().column == c.column)
+                unique.back() = c; // a later value of the same cell wins
+            else
+                unique.push_back(c);
+        }
+        Sheet& sheet = sheets.back();
+        if (tall) {
+            QByteArray bytes;
+            rowRecord(bytes, row, unique.empty() ? 0 : unique.front().column,
+                      unique.empty() ? 0 : quint16(unique.back().column + 1), height);
+            put(rows, rowsWritten, bytes);
+        }
+        QByteArray bytes;
+        for (const Cell& c : unique) {
+            cellRecord(bytes, quint16(row), c.column, c.xf, c.text, c.number);
+            sheet.lastRow = qMax<quint32>(sheet.lastRow, quint32(row) + 1u);
+            sheet.lastColumn = qMax<quint16>(sheet.lastColumn, quint16(c.column + 1));
+        }
+        put(cells, cellsWritten, bytes);
+        row = -1;
+        tall = false;
+        rowCells.clear();
+    }
+
+    // Whether a value may go to this row of this sheet: only the last sheet, the row being gathered or a later.
+    bool at(int s, int r)
+    {
+        if (sheets.empty() || s != int(sheets.size()) - 1 || r < row)
+            return false;
+        if (r > row) {
+            flushRow();
+            row = r;
+        }
+        return true;
+    }
+
+    void closeSheet()
+    {
+        flushRow();
+        if (sheets.empty())
+            return;
+        sheets.back().rowsEnd = rowsWritten;
+        sheets.back().cellsEnd = cellsWritten;
+    }
+
+    void flushRecord()
+    {
+        QByteArray bytes;
+        Writer w;
+        w.u16(recordType);
+        w.u16(quint16(record.size()));
+        bytes = w.bytes + record;
+        put(sst, sstWritten, bytes);
+        record.clear();
+        recordType = ContinueRecord;
+    }
+
+    // The text's index in the shared strings, the text added at the end of their records when new (as
+    // sharedStrings() lays them out).
+    quint32 sharedString(const QString& text)
+    {
+        ++uses;
+        const auto known = remembered.constFind(text);
+        if (known != remembered.constEnd())
+            return *known;
+        const quint32 index = strings++;
+        if (remembered.size() < MaxRememberedTexts)
+            remembered.insert(text, index);
+        if (record.size() + 3 + 2 > MaxRecordData)
+            flushRecord();
+        {
+            Writer w;
+            w.u32(quint32(sstWritten + 4 + record.size()));
+            w.u16(quint16(4 + record.size()));
+            put(offsets, offsetsWritten, w.bytes);
+        }
+        Writer w;
+        w.u16(quint16(text.size()));
+        w.u8(1); // UTF-16, no formatting runs
+        record += w.bytes;
+        int at = 0;
+        while (at < text.size()) {
+            const int room = (MaxRecordData - int(record.size())) / 2;
+            if (room <= 0) {
+                flushRecord();
+                record += char(1);
+                continue;
+            }
+            const int n = qMin(room, int(text.size()) - at);
+            Writer piece;
+            piece.utf16(text.mid(at, n));
+            record += piece.bytes;
+            at += n;
+        }
+        return index;
+    }
+
+    bool copy(QTemporaryFile& from, qint64 begin, qint64 end, QSaveFile& to)
+    {
+        if (!from.flush() || !from.seek(begin))
+            return false;
+        qint64 left = end - begin;
+        while (left > 0) {
+            const QByteArray chunk = from.read(qMin<qint64>(left, 1 << 20));
+            if (chunk.isEmpty() || to.write(chunk) != chunk.size())
+                return false;
+            left -= chunk.size();
+        }
+        return true;
+    }
+
+    QString path;
+    QString error; // the first failure of a temporary file
+    QTemporaryFile rows;
+    QTemporaryFile cells;
+    QTemporaryFile sst;
+    QTemporaryFile offsets; // per text: where it begins in the shared strings and in its record
+    qint64 rowsWritten = 0;
+    qint64 cellsWritten = 0;
+    qint64 sstWritten = 0;
+    qint64 offsetsWritten = 0;
+    std::vector<Sheet> sheets;
+    int row = -1; // the row being gathered, -1 when none
+    bool tall = false;
+    quint16 height = 0;
+    std::vector<Cell> rowCells;
+    QHash<QString, quint32> remembered;
+    quint32 strings = 0;
+    quint32 uses = 0;
+    QByteArray record; // the data of the shared strings' record being filled
+    quint16 recordType = SstRecord;
+};
+
+XlsStream::XlsStream(const QString& path)
+    : m_state(std::make_unique<State>(path))
+{
+}
+
+XlsStream::~XlsStream() = default;
+XlsStream::XlsStream(XlsStream&&) noexcept = default;
+
+int XlsStream::addSheet(const QString& name)
+{
+    State& s = *m_state;
+    s.closeSheet();
+    State::Sheet sheet;
+    sheet.name = cleanSheetName(name, s.sheets.size());
+    sheet.rowsBegin = s.rowsWritten;
+    sheet.cellsBegin = s.cellsWritten;
+    s.sheets.push_back(sheet);
+    return int(s.sheets.size()) - 1;
+}
+
+int XlsStream::sheetCount() const
+{
+    return int(m_state->sheets.size());
+}
+
+void XlsStream::setColumnWidth(int sheet, int column, qreal characters)
+{
+    if (sheet < 0 || sheet >= sheetCount() || column < 0 || column >= XlsWorkbook::MaxColumns)
+        return;
+    m_state->sheets[size_t(sheet)].widths[column] = quint16(qBound<qreal>(1, characters * 256, 255 * 256));
+}
+
+void XlsStream::setRowHeight(int sheet, int row, qreal points)
+{
+    if (sheet < 0 || sheet >= sheetCount() || row < 0 || row >= XlsWorkbook::MaxRows || !m_state->at(sheet, row))
+        return;
+    m_state->tall = true;
+    m_state->height = quint16(qBound<qreal>(1, points * 20, 409 * 20));
+}
+
+void XlsStream::setText(int sheet, int row, int column, const QString& text, Style style)
+{
+    if (row < 0 || row >= XlsWorkbook::MaxRows || column < 0 || column >= XlsWorkbook::MaxColumns || sheet < 0
+        || sheet >= sheetCount() || !m_state->at(sheet, row))
+        return;
+    QString t = text.left(XlsWorkbook::MaxTextLength);
+    if (t.size() == XlsWorkbook::MaxTextLength && t.back().isHighSurrogate())
+        t.chop(1);
+    m_state->rowCells.push_back({ quint16(column), xfOf(style), true, double(m_state->sharedString(t)) });
+}
+
+void XlsStream::setNumber(int sheet, int row, int column, double value, Style style)
+{
+    if (row < 0 || row >= XlsWorkbook::MaxRows || column < 0 || column >= XlsWorkbook::MaxColumns
+        || !m_state->at(sheet, row))
+        return;
+    m_state->rowCells.push_back({ quint16(column), xfOf(style), false, value });
+}
+
+void XlsStream::setDate(int sheet, int row, int column, const QDateTime& value, bool withTime)
+{
+    setNumber(sheet, row, column, XlsWorkbook::serialDate(value), withTime ? Style::DateTime : Style::Date);
+}
+
+bool XlsStream::save(QString* error)
+{
+    State& s = *m_state;
+    const auto failed = [&](const QString& reason) {
+        if (error)
+            *error = cannotWriteMessage(s.path, reason);
+        return false;
+    };
+    s.closeSheet();
+    if (s.sheets.empty()) {
+        State::Sheet sheet;
+        sheet.name = QStringLiteral("Sheet1");
+        s.sheets.push_back(sheet);
+    }
+    s.flushRecord();
+    {
+        // The counts the shared strings begin with.
+        Writer w;
+        w.u32(s.uses);
+        w.u32(s.strings);
+        if (!s.sst.flush() || !s.sst.seek(4) || s.sst.write(w.bytes) != w.bytes.size())
+            return failed(s.sst.errorString());
+    }
+    if (!s.error.isEmpty())
+        return failed(s.error);
+
+    QByteArray globals = globalsHead();
+    std::vector<int> boundSheetAt;
+    for (const State::Sheet& sheet : s.sheets) {
+        boundSheetAt.push_back(int(globals.size()) + 4);
+        globals += boundSheet(sheet.name);
+    }
+    const qint64 base = globals.size();
+    // The index of the shared strings: where every perBucket-th text begins.
+    const quint32 perBucket = qMax<quint32>(8, (s.strings + 127) / 128);
+    QByteArray extSst;
+    {
+        Writer index;
+        index.u16(quint16(perBucket));
+        if (!s.offsets.flush())
+            return failed(s.offsets.errorString());
+        for (quint32 i = 0; i < s.strings; i += perBucket) {
+            if (!s.offsets.seek(qint64(i) * 6))
+                return failed(s.offsets.errorString());
+            const QByteArray entry = s.offsets.read(6);
+            if (entry.size() != 6)
+                return failed(s.offsets.errorString());
+            index.u32(quint32(base + qFromLittleEndian<quint32>(entry.constData())));
+            index.u16(qFromLittleEndian<quint16>(entry.constData() + 4));
+            index.u16(0);
+        }
+        record(extSst, ExtSstRecord, index.bytes);
+    }
+    QByteArray eof;
+    record(eof, EofRecord, QByteArray());
+
+    std::vector<QByteArray> heads;
+    std::vector<QByteArray> tails;
+    qint64 size = base + s.sstWritten + extSst.size() + eof.size();
+    for (size_t i = 0; i < s.sheets.size(); ++i) {
+        const State::Sheet& sheet = s.sheets[i];
+        qToLittleEndian(quint32(size), globals.data() + boundSheetAt[i]);
+        heads.push_back(sheetHead(sheet.widths, sheet.lastRow, sheet.lastColumn));
+        tails.push_back(sheetTail(i == 0));
+        size += heads.back().size() + (sheet.rowsEnd - sheet.rowsBegin) + (sheet.cellsEnd - sheet.cellsBegin)
+            + tails.back().size();
+    }
+
+    const CompoundFrame frame = compoundFrame(QStringLiteral("Workbook"), size);
+    QSaveFile file(s.path);
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(file.errorString());
+    bool ok = file.write(frame.head) == frame.head.size() && file.write(globals) == globals.size()
+        && s.copy(s.sst, 0, s.sstWritten, file) && file.write(extSst) == extSst.size() && file.write(eof) == eof.size();
+    for (size_t i = 0; ok && i < s.sheets.size(); ++i) {
+        const State::Sheet& sheet = s.sheets[i];
+        ok = file.write(heads[i]) == heads[i].size() && s.copy(s.rows, sheet.rowsBegin, sheet.rowsEnd, file)
+            && s.copy(s.cells, sheet.cellsBegin, sheet.cellsEnd, file) && file.write(tails[i]) == tails[i].size();
+    }
+    for (qint64 left = frame.padding; ok && left > 0;) {
+        const QByteArray zeros(int(qMin<qint64>(left, 1 << 16)), '\0');
+        ok = file.write(zeros) == zeros.size();
+        left -= zeros.size();
+    }
+    ok = ok && file.write(frame.tail) == frame.tail.size();
+    QString reason;
+    if (ok && commitWhole(file, &reason))
+        return true;
+    if (reason.isEmpty())
+        reason = file.errorString();
+    file.cancelWriting();
+    return failed(reason);
 }
 
 } // namespace Reports

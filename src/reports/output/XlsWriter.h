@@ -6,7 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
+
+class QIODevice;
+class QTemporaryFile;
 
 namespace Reports {
 
@@ -66,6 +70,42 @@ private:
     QStringList m_strings;
     QHash<QString, quint32> m_stringIndex;
     quint32 m_stringUses = 0;
+};
+
+// The same workbook written as its rows come, for tables of any length: each row's cells go to a temporary
+// file beside the target once a later row begins, the texts to the shared string table in another, and save()
+// puts the file together from them. The bytes are those XlsWorkbook writes of the same cells, as long as
+// every cell and height goes to the last sheet added, rows in order (a cell of an earlier row is passed
+// over), and the texts repeat no more than MaxRememberedTexts different ones (beyond, a text not among
+// those remembered is stored again).
+class XlsStream
+{
+public:
+    using Style = XlsWorkbook::Style;
+    static constexpr int MaxRememberedTexts = 200000;
+
+    // Temporary files are made in the folder of path, the file the workbook is saved to.
+    explicit XlsStream(const QString& path);
+    ~XlsStream();
+    XlsStream(XlsStream&&) noexcept;
+    XlsStream& operator=(XlsStream&&) = delete;
+    XlsStream(const XlsStream&) = delete;
+    XlsStream& operator=(const XlsStream&) = delete;
+
+    int addSheet(const QString& name);
+    int sheetCount() const;
+    void setColumnWidth(int sheet, int column, qreal characters);
+    void setRowHeight(int sheet, int row, qreal points);
+    void setText(int sheet, int row, int column, const QString& text, Style style = Style::Text);
+    void setNumber(int sheet, int row, int column, double value, Style style = Style::Number);
+    void setDate(int sheet, int row, int column, const QDateTime& value, bool withTime);
+
+    // Writes the file (path), complete or not at all. False with a message when it cannot.
+    bool save(QString* error = nullptr);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
 };
 
 } // namespace Reports
