@@ -576,6 +576,23 @@ void ResultSet::setValue(const QString& name, const QVariant& value)
     m_changed[column] = true;
 }
 
+// The row being inserted, from the edit buffer, as the last row of the set and its current one. Gives its
+// place in the storage.
+int ResultSet::showInsertedRow()
+{
+    appendStorageRow();
+    const int storage = m_storageRows - 1;
+    for (int c = 0; c < columnCount(); ++c)
+        setStored(storage, c, m_buffer[c]);
+    m_order.push_back(storage);
+    m_positions.push_back(int(m_order.size()) - 1);
+    m_state = State::Browse;
+    m_current = rowCount() - 1;
+    m_bof = m_eof = false;
+    emit rowInserted(m_current);
+    return storage;
+}
+
 void ResultSet::post()
 {
     if (m_state != State::Edit && m_state != State::Insert)
@@ -599,16 +616,7 @@ void ResultSet::post()
         const qint64 id = m_db.dialect().insertRow(m_db, m_updateTable, names, values);
         if (idCol >= 0)
             m_buffer[idCol] = qlonglong(id);
-        appendStorageRow();
-        const int storage = m_storageRows - 1;
-        for (int c = 0; c < columnCount(); ++c)
-            setStored(storage, c, m_buffer[c]);
-        m_order.push_back(storage);
-        m_positions.push_back(int(m_order.size()) - 1);
-        m_state = State::Browse;
-        m_current = rowCount() - 1;
-        m_bof = m_eof = false;
-        emit rowInserted(m_current);
+        showInsertedRow();
     } else {
         if (!names.isEmpty()) {
             if (idCol < 0)
@@ -690,17 +698,7 @@ void ResultSet::postCached(int idCol)
     if (m_state == State::Insert) {
         if (idCol >= 0)
             m_buffer[idCol] = qlonglong(m_nextProvisionalId--);
-        appendStorageRow();
-        const int storage = m_storageRows - 1;
-        for (int c = 0; c < columnCount(); ++c)
-            setStored(storage, c, m_buffer[c]);
-        m_newRows.emplace(storage, m_changed);
-        m_order.push_back(storage);
-        m_positions.push_back(int(m_order.size()) - 1);
-        m_state = State::Browse;
-        m_current = rowCount() - 1;
-        m_bof = m_eof = false;
-        emit rowInserted(m_current);
+        m_newRows.emplace(showInsertedRow(), m_changed);
     } else {
         const int storage = m_order[size_t(m_current)];
         if (storage < m_loadedRows)

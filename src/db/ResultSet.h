@@ -140,6 +140,7 @@ private:
     struct Column;
 
     void appendStorageRow();
+    int showInsertedRow();
     void setStored(int storage, int column, const QVariant& value);
     QVariant stored(int storage, int column) const;
     void rebuildPositions();
