@@ -354,9 +354,7 @@ QByteArray sheetTail(bool firstSheet)
     return body;
 }
 
-} // namespace
-
-int XlsWorkbook::addSheet(const QString& name)
+QString cleanSheetName(const QString& name, size_t index)
 {
     QString n = name;
     // Excel's rules for sheet names: at most 31 characters, none of : \ / ? * [ ].
@@ -366,7 +364,15 @@ int XlsWorkbook::addSheet(const QString& name)
             c = QLatin1Char('_');
     n = n.left(31);
     if (n.isEmpty())
-        n = QStringLiteral("Sheet%1").arg(m_sheets.size() + 1);
+        n = QStringLiteral("Sheet%1").arg(index + 1);
+    return n;
+}
+
+} // namespace
+
+int XlsWorkbook::addSheet(const QString& name)
+{
+    const QString n = cleanSheetName(name, m_sheets.size());
     m_sheets.push_back({ n, {}, {}, {} });
     return int(m_sheets.size()) - 1;
 }
@@ -536,27 +542,6 @@ bool XlsWorkbook::save(const QString& path, QString* error) const
         *error = cannotWriteMessage(path, reason);
     return false;
 }
-
-} // namespace Reports
-
-namespace Reports {
-
-namespace {
-
-QString cleanSheetName(const QString& name, size_t index)
-{
-    QString n = name;
-    static const QString forbidden = QStringLiteral(":\\/?*[]");
-    for (QChar& c : n)
-        if (forbidden.contains(c))
-            c = QLatin1Char('_');
-    n = n.left(31);
-    if (n.isEmpty())
-        n = QStringLiteral("Sheet%1").arg(index + 1);
-    return n;
-}
-
-} // namespace
 
 struct XlsStream::State
 {
