@@ -90,6 +90,8 @@ QImage readImage(QDataStream& s)
 QByteArray serializePage(const PreparedPage& page)
 {
     QByteArray bytes;
+    // Room for a typical line of text an item, so that the stream does not grow the array at every field.
+    bytes.reserve(qsizetype(page.items.size()) * 320 + 64);
     QDataStream s(&bytes, QIODevice::WriteOnly);
     s.setVersion(QDataStream::Qt_6_0);
     s << page.widthMm << page.heightMm << quint32(page.items.size());
