@@ -4,10 +4,13 @@
 # `zelkavo-admin report journal` under /usr/bin/time -v: the peak resident size and the wall time of each
 # size and format, one table, also kept in bench/results/journal-memory.txt. The figures are compared by
 # people; nothing here passes or fails on a number. A million acts takes a while and a few GB of disk: leave
-# it out of BENCH_SIZES unless that is what is measured.
+# it out of BENCH_SIZES unless that is what is measured. Then the program's preview: report_bench --memory
+# lays each journal out with Report::prepare() as the preview does, once with the pages written out to a
+# temporary file past 64 (as the program does) and once with every page held in memory (as it did before).
 #
 # Usage: bench/memory_run.sh [BUILD_DIR]   (default: build/ at the project root)
 # Environment: BENCH_SIZES    journal sizes in acts (default "10000 100000")
+#              BENCH_PREVIEW  0 leaves out the preview's laying out (default 1)
 #              BENCH_FORMATS  formats (default "pdf xls")
 #              BENCH_SEED     seed of the demonstration journals (default 1)
 set -euo pipefail
@@ -24,7 +27,7 @@ if [ ! -x /usr/bin/time ]; then
 fi
 # shellcheck source=bench/common.sh
 source "$here/common.sh"
-build="$(bench_build memory_run.sh "$build" zelkavo-admin)"
+build="$(bench_build memory_run.sh "$build" zelkavo-admin report_bench)"
 admin="$build/tools/zelkavo-admin"
 results="$here/results"
 mkdir -p "$results"
@@ -55,3 +58,15 @@ done
         for row in "${rows[@]}"; do echo "$row"; done
     } | column -t -s '|' -o ' | '
 } | tee "$results/journal-memory.txt"
+
+if [ "${BENCH_PREVIEW:-1}" = 1 ]; then
+    {
+        echo
+        echo "The preview's laying out (report_bench --memory): peak resident size through Report::prepare()."
+        for n in $sizes; do
+            for spill in 64 2000000000; do
+                "$build/bench/report_bench" --memory --rows "$n" --spill-after "$spill" "$results/acts-$n.mdb"
+            done
+        done
+    } | tee -a "$results/journal-memory.txt"
+fi

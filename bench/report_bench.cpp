@@ -22,6 +22,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #ifndef ZELKAVO_SOURCE_TEMPLATES
@@ -449,6 +451,78 @@ void printTable(const std::vector<Row>& rows, bool tsv)
     out().flush();
 }
 
+// The process's resident size now and at its peak, in MB (Linux; 0 elsewhere).
+std::pair<double, double> residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    double now = 0, peak = 0;
+    if (!status.open(QIODevice::ReadOnly))
+        return { now, peak };
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() < 2)
+            continue;
+        if (parts[0] == "VmRSS:")
+            now = parts[1].toDouble() / 1024;
+        else if (parts[0] == "VmHWM:")
+            peak = parts[1].toDouble() / 1024;
+    }
+    return { now, peak };
+}
+
+// The memory of laying out the journal of the first rows acts as the program's preview does (no export): the
+// resident size once the journal's rows are read (the journal window holds them anyway) and the peak through
+// Report::prepare(). One size a process, the peak being the process's.
+int journalMemory(Database& db, const QString& templatePath, int rows)
+{
+    ResultSet set(db);
+    set.open(QStringLiteral("SELECT * FROM Acts\nORDER BY CreateDate, ID LIMIT ?"), { rows });
+    const int count = set.rowCount();
+    int position = 0;
+    Reports::CallbackDataSource::Callbacks moves;
+    moves.first = [&] {
+        position = 0;
+        if (count > 0)
+            set.setCurrentRow(0);
+    };
+    moves.next = [&] {
+        if (++position < count)
+            set.setCurrentRow(position);
+    };
+    moves.prior = [&] {
+        if (--position >= 0)
+            set.setCurrentRow(position);
+    };
+    moves.eof = [&] { return position >= count; };
+    Reports::CallbackDataSource selected(SelectedDataSource, moves);
+    Printing::ResultSetDataSource journal(ActDataSource, &set);
+    Reports::Report report;
+    if (!report.loadFromFile(templatePath)) {
+        err() << "report_bench: cannot load " << templatePath << ": " << report.errorString() << '\n';
+        return 1;
+    }
+    report.addDataSource(&selected);
+    report.addDataSource(&journal);
+    if (!report.bindDataBand(QStringLiteral("JurnalMasterData"), SelectedDataSource)) {
+        err() << "report_bench: the journal template has no band JurnalMasterData\n";
+        return 1;
+    }
+    const double withRows = residentMb().first;
+    QElapsedTimer timer;
+    timer.start();
+    const Reports::PreparedReport prepared = report.prepare();
+    const qint64 ms = timer.elapsed();
+    const double peak = residentMb().second;
+    const Reports::PageStore::Limits limits = Reports::PageStore::limits();
+    out() << "journal " << count << " acts: " << prepared.pages.size() << " pages, "
+          << (prepared.pages.spilled() ? "spilled" : "all in memory") << " (spill after " << limits.spillAfter
+          << "), resident with the rows " << qRound(withRows) << " MB, peak through prepare " << qRound(peak)
+          << " MB, the layout's share " << qRound(peak - withRows) << " MB, " << ms << " ms\n";
+    report.removeDataSource(SelectedDataSource);
+    report.removeDataSource(ActDataSource);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -476,7 +550,16 @@ int main(int argc, char* argv[])
                                         QStringLiteral("Journal sizes, comma-separated (default 1000,10000)."),
                                         QStringLiteral("N,N"), QStringLiteral("1000,10000"));
     const QCommandLineOption tsvOption(QStringLiteral("tsv"), QStringLiteral("Print the table tab-separated."));
-    parser.addOptions({ repeatOption, templatesOption, rowsOption, tsvOption });
+    const QCommandLineOption memoryOption(
+        QStringLiteral("memory"),
+        QStringLiteral("Only lay out the journal of the first size of --rows and print the resident size (run once "
+                       "a size: the peak is the process's)."));
+    const QCommandLineOption spillOption(
+        QStringLiteral("spill-after"),
+        QStringLiteral("Pages a laid-out report holds in memory before it writes them out (default 64; a huge "
+                       "number keeps every page in memory, as the engine did before)."),
+        QStringLiteral("N"));
+    parser.addOptions({ repeatOption, templatesOption, rowsOption, tsvOption, memoryOption, spillOption });
     parser.process(app);
 
     if (parser.positionalArguments().size() != 1) {
@@ -509,6 +592,20 @@ int main(int argc, char* argv[])
     if (!db.open(file)) {
         err() << "report_bench: cannot open " << file << ": " << db.lastError() << '\n';
         return 1;
+    }
+    if (parser.isSet(spillOption)) {
+        Reports::PageStore::Limits limits = Reports::PageStore::limits();
+        limits.spillAfter = parser.value(spillOption).toInt();
+        Reports::PageStore::setLimits(limits);
+    }
+    if (parser.isSet(memoryOption)) {
+        try {
+            return journalMemory(db, templates.filePath(QStringLiteral("Jurnal.frx")),
+                                 sizes.empty() ? 1000 : sizes.front());
+        } catch (const DbError& e) {
+            err() << "report_bench: " << e.text() << '\n';
+            return 1;
+        }
     }
     QTemporaryDir scratch;
     if (!scratch.isValid()) {

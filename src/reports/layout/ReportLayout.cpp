@@ -814,7 +814,8 @@ private:
             m_pageNo = it->pageNo;
             const Sheet sheet(this, it->running);
             BandImage img = renderBand(*it->band, it->width);
-            std::vector<PreparedItem>& items = m_out.pages[size_t(it->page)].items;
+            // Through the page store: on a long report the sheet may be on file by now.
+            std::vector<PreparedItem>& items = m_out.pages.edit(size_t(it->page)).items;
             items.erase(items.begin() + it->begin, items.begin() + it->end);
             const QPointF d(px(m_s->page->leftMargin) + it->x, it->y);
             for (PreparedItem& i : img.items)

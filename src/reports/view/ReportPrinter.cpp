@@ -35,8 +35,10 @@ bool isCompletePdf(const QString& path)
 
 bool paintOnPrinter(QPrinter& printer, const PreparedReport& report, int copies)
 {
-    const std::vector<PreparedPage> blank(1);
-    const std::vector<PreparedPage>& pages = report.pages.empty() ? blank : report.pages;
+    PageStore blank;
+    if (report.pages.empty())
+        blank.emplace_back();
+    const PageStore& pages = report.pages.empty() ? blank : report.pages;
 
     // The pages carry their own sheet and margins: the printer's margins would shift them.
     printer.setFullPage(true);
