@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -338,47 +339,75 @@ std::optional<std::vector<Row>> actCases(Database& db, const QString& templatePa
     };
 }
 
+// The first rows acts of the journal, by date, as the journal window hands them to its report: the window's
+// selection walked from outside over a result set holding them all.
+class JournalRows
+{
+public:
+    JournalRows(Database& db, int rows)
+        : m_set(db)
+    {
+        m_set.open(QStringLiteral("SELECT * FROM Acts\nORDER BY CreateDate, ID LIMIT ?"), { rows });
+        m_count = m_set.rowCount();
+        Reports::CallbackDataSource::Callbacks moves;
+        moves.first = [this] {
+            m_position = 0;
+            if (m_count > 0)
+                m_set.setCurrentRow(0);
+        };
+        moves.next = [this] {
+            if (++m_position < m_count)
+                m_set.setCurrentRow(m_position);
+        };
+        moves.prior = [this] {
+            if (--m_position >= 0)
+                m_set.setCurrentRow(m_position);
+        };
+        moves.eof = [this] { return m_position >= m_count; };
+        m_selected = std::make_unique<Reports::CallbackDataSource>(SelectedDataSource, moves);
+        m_journal = std::make_unique<Printing::ResultSetDataSource>(ActDataSource, &m_set);
+    }
+    JournalRows(const JournalRows&) = delete;
+    JournalRows& operator=(const JournalRows&) = delete;
+
+    int count() const { return m_count; }
+    // Gives the rows to report, on the journal template at path, bound as the program binds them. False
+    // with the reason on the error output.
+    bool feed(Reports::Report& report, const QString& path)
+    {
+        if (!report.loadFromFile(path)) {
+            err() << "report_bench: cannot load " << path << ": " << report.errorString() << '\n';
+            return false;
+        }
+        report.addDataSource(m_selected.get());
+        report.addDataSource(m_journal.get());
+        if (!report.bindDataBand(QStringLiteral("JurnalMasterData"), SelectedDataSource)) {
+            err() << "report_bench: the journal template has no band JurnalMasterData\n";
+            return false;
+        }
+        return true;
+    }
+
+private:
+    ResultSet m_set;
+    int m_count = 0;
+    int m_position = 0;
+    std::unique_ptr<Reports::CallbackDataSource> m_selected;
+    std::unique_ptr<Printing::ResultSetDataSource> m_journal;
+};
+
 std::optional<std::vector<Row>> journalCases(Database& db, const QString& templatePath, int rows, const QString& dir,
                                              int repeat)
 {
     // The journal's own order, the first rows of it.
-    ResultSet set(db);
-    set.open(QStringLiteral("SELECT * FROM Acts\nORDER BY CreateDate, ID LIMIT ?"), { rows });
-    const int count = set.rowCount();
+    JournalRows journal(db, rows);
+    const int count = journal.count();
     if (count < rows)
         err() << "report_bench: the database holds only " << count << " acts, the journal case takes them all\n";
 
-    // The journal's selected rows, driven from outside as the journal window does.
-    int position = 0;
-    Reports::CallbackDataSource::Callbacks moves;
-    moves.first = [&] {
-        position = 0;
-        if (count > 0)
-            set.setCurrentRow(0);
-    };
-    moves.next = [&] {
-        if (++position < count)
-            set.setCurrentRow(position);
-    };
-    moves.prior = [&] {
-        if (--position >= 0)
-            set.setCurrentRow(position);
-    };
-    moves.eof = [&] { return position >= count; };
-    Reports::CallbackDataSource selected(SelectedDataSource, moves);
-    Printing::ResultSetDataSource journal(ActDataSource, &set);
-
     Reports::Report report;
-    if (!report.loadFromFile(templatePath)) {
-        err() << "report_bench: cannot load " << templatePath << ": " << report.errorString() << '\n';
+    if (!journal.feed(report, templatePath))
         return std::nullopt;
-    }
-    report.addDataSource(&selected);
-    report.addDataSource(&journal);
-    if (!report.bindDataBand(QStringLiteral("JurnalMasterData"), SelectedDataSource)) {
-        err() << "report_bench: the journal template has no band JurnalMasterData\n";
-        return std::nullopt;
-    }
 
     const QString pdf = dir + QStringLiteral("/journal-%1.pdf").arg(count);
     Reports::PreparedReport prepared;
@@ -475,38 +504,11 @@ std::pair<double, double> residentMb()
 // Report::prepare(). One size a process, the peak being the process's.
 int journalMemory(Database& db, const QString& templatePath, int rows)
 {
-    ResultSet set(db);
-    set.open(QStringLiteral("SELECT * FROM Acts\nORDER BY CreateDate, ID LIMIT ?"), { rows });
-    const int count = set.rowCount();
-    int position = 0;
-    Reports::CallbackDataSource::Callbacks moves;
-    moves.first = [&] {
-        position = 0;
-        if (count > 0)
-            set.setCurrentRow(0);
-    };
-    moves.next = [&] {
-        if (++position < count)
-            set.setCurrentRow(position);
-    };
-    moves.prior = [&] {
-        if (--position >= 0)
-            set.setCurrentRow(position);
-    };
-    moves.eof = [&] { return position >= count; };
-    Reports::CallbackDataSource selected(SelectedDataSource, moves);
-    Printing::ResultSetDataSource journal(ActDataSource, &set);
+    JournalRows journal(db, rows);
+    const int count = journal.count();
     Reports::Report report;
-    if (!report.loadFromFile(templatePath)) {
-        err() << "report_bench: cannot load " << templatePath << ": " << report.errorString() << '\n';
+    if (!journal.feed(report, templatePath))
         return 1;
-    }
-    report.addDataSource(&selected);
-    report.addDataSource(&journal);
-    if (!report.bindDataBand(QStringLiteral("JurnalMasterData"), SelectedDataSource)) {
-        err() << "report_bench: the journal template has no band JurnalMasterData\n";
-        return 1;
-    }
     const double withRows = residentMb().first;
     QElapsedTimer timer;
     timer.start();
