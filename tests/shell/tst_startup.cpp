@@ -166,6 +166,7 @@ private:
     QString userDb() const { return m_folders.userDataFolder + QStringLiteral("/Zelkavo/actsDB.mdb"); }
     QString machineDb() const { return m_folders.machineDataFolder + QStringLiteral("/Zelkavo/actsDB.mdb"); }
     void markDatabase(const QString& path, const QString& name);
+    bool startsKeepingWarnings();
     void writeConnectionFile(const QString& folder, const QByteArray& content);
     void writeAccessFile(const QString& path, const QByteArray& engine = QByteArrayLiteral("Jet"));
     QString programConnectionFile() const { return m_folders.programFolder + QStringLiteral("/actsDB.pg"); }
@@ -899,8 +900,8 @@ void TestStartup::moveCommandKeepsAPathWithAQuoteWhole()
     const QString marker = QStringLiteral("Перенесите его командой: zelkavo-admin db copy ");
     QVERIFY2(hint.contains(marker), qPrintable(hint));
     const QString arguments = hint.mid(hint.indexOf(marker) + marker.size());
-    const ProgramRun shell = runProgram(QStringLiteral("bash"),
-                                        { QStringLiteral("-c"), QStringLiteral("printf '%s\\n' ") + arguments });
+    const ProgramRun shell
+        = runProgram(QStringLiteral("bash"), { QStringLiteral("-c"), QStringLiteral("printf '%s\\n' ") + arguments });
     QCOMPARE(shell.exitCode, 0);
     QCOMPARE(shell.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
              QStringList({ access, DatabaseLocator::movedJournalPath(folders, access) }));
@@ -915,6 +916,17 @@ void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
 }
 } // namespace
 
+// Starts the program with its warnings kept in g_warnings; true when it came up with its journal window.
+bool TestStartup::startsKeepingWarnings()
+{
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    Startup startup(m_ctx);
+    const bool ran = startup.run();
+    qInstallMessageHandler(previous);
+    return ran && startup.mainForm();
+}
+
 // Another journal opens after the Access file: the program starts on it and names the Access file once in
 // its error output; an Access file after the journal that opened was never looked at and is not named.
 void TestStartup::accessJournalPassedOverIsNamedOnce()
@@ -922,16 +934,7 @@ void TestStartup::accessJournalPassedOverIsNamedOnce()
     writeAccessFile(programDb());
     markDatabase(userDb(), QStringLiteral("user"));
     writeAccessFile(machineDb());
-    g_warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
-    bool ran = false;
-    {
-        Startup startup(m_ctx);
-        ran = startup.run();
-        qInstallMessageHandler(previous);
-        QVERIFY(ran);
-        QVERIFY(startup.mainForm());
-    }
+    QVERIFY(startsKeepingWarnings());
     QVERIFY(m_boxes.asked().isEmpty());
     const QString shownAccess = QDir::toNativeSeparators(QDir::cleanPath(programDb()));
     const QStringList named = g_warnings.filter(QStringLiteral("Найден журнал прежней версии программы"));
@@ -962,16 +965,7 @@ void TestStartup::damagedFilesPassedOverAreNamedWithTheReason()
     header.close();
     markDatabase(machineDb(), QStringLiteral("machine"));
 
-    g_warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
-    bool ran = false;
-    {
-        Startup startup(m_ctx);
-        ran = startup.run();
-        qInstallMessageHandler(previous);
-        QVERIFY(ran);
-        QVERIFY(startup.mainForm());
-    }
+    QVERIFY(startsKeepingWarnings());
     QVERIFY(m_boxes.asked().isEmpty());
     Query q(*m_db);
     q.setSql(QStringLiteral("SELECT Name FROM Setup"));
