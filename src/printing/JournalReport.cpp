@@ -273,9 +273,6 @@ void JournalReport::NJurnalPrintClick()
     });
     m_preview = &window;
     m_report = &report;
-    // The preview draws every page before it shows: the wait cursor until it is up.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    QTimer::singleShot(0, &window, [] { QGuiApplication::restoreOverrideCursor(); });
     window.exec();
     m_preview = nullptr;
     m_report = nullptr;

@@ -25,7 +25,6 @@
 #include <QFile>
 #include <QMenu>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QScopeGuard>
@@ -176,7 +175,7 @@ private slots:
             QCOMPARE(w->windowTitle(), QStringLiteral("Акт 15 (Иванов Иван Иванович)"));
             QVERIFY(w->isModal());
             QVERIFY(!w->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
-            QCOMPARE(w->previewWidget()->viewMode(), QPrintPreviewWidget::AllPagesView);
+            QCOMPARE(w->pageView()->viewMode(), PageView::AllPagesView);
             QCOMPARE(w->pageCount(), 1);
 
             // Exactly the act's export targets, tagged by caption.

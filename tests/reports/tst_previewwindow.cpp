@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPageSetupDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -94,8 +93,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.windowTitle(), QStringLiteral("Журнал актов"));
         QCOMPARE(w.pageCount(), 3);
-        QCOMPARE(w.previewWidget()->viewMode(), QPrintPreviewWidget::AllPagesView);
-        QCOMPARE(w.previewWidget()->zoomMode(), QPrintPreviewWidget::FitInView);
+        QCOMPARE(w.pageView()->viewMode(), PageView::AllPagesView);
+        QCOMPARE(w.pageView()->zoomMode(), PageView::FitInView);
         QVERIFY(!w.exportButton()->isEnabled()); // nothing to export to
 
         QCOMPARE(w.currentPage(), 1);
@@ -110,12 +109,12 @@ private slots:
         QCOMPARE(w.currentPage(), 1);
 
         toolAction(w, QStringLiteral("Страница целиком"))->trigger();
-        const qreal whole = w.previewWidget()->zoomFactor();
+        const qreal whole = w.pageView()->zoomFactor();
         toolAction(w, QStringLiteral("Увеличить"))->trigger();
-        QVERIFY(w.previewWidget()->zoomFactor() > whole);
+        QVERIFY(w.pageView()->zoomFactor() > whole);
         toolAction(w, QStringLiteral("Уменьшить"))->trigger();
         toolAction(w, QStringLiteral("Уменьшить"))->trigger();
-        QVERIFY(w.previewWidget()->zoomFactor() < whole);
+        QVERIFY(w.pageView()->zoomFactor() < whole);
     }
 
     void exportCommandsAsGiven()
@@ -142,8 +141,10 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         toolAction(w, QStringLiteral("Страница целиком"))->trigger();
-        QApplication::processEvents();
-        const QImage shot = w.previewWidget()->grab().toImage();
+        // Sheets in view are drawn between events after the first showing.
+        w.pageView()->grab();
+        QTRY_VERIFY(!w.pageView()->drawing());
+        const QImage shot = w.pageView()->grab().toImage();
         // The page's box shows as a dark area; the rest of the sheet stays light.
         int dark = 0;
         for (int y = 0; y < shot.height(); ++y)

@@ -146,6 +146,7 @@ struct PageStore::Impl
         qint64 length = 0;
         qint64 room = 0; // the bytes it may take there when written again
         bool dirty = true; // changed since written
+        QSizeF sheetMm; // the page's size when it was last written out
         bool cached = false; // in lru
         std::list<size_t>::iterator lru;
     };
@@ -215,6 +216,7 @@ struct PageStore::Impl
             }
             entry.length = bytes.size();
             entry.dirty = false;
+            entry.sheetMm = QSizeF(entry.page->widthMm, entry.page->heightMm);
         }
         entry.page.reset();
         if (entry.cached) {
@@ -375,6 +377,13 @@ void PageStore::resize(size_t n)
     }
     while (size() < n)
         push_back(PreparedPage());
+}
+
+QSizeF PageStore::sheetSize(size_t i) const
+{
+    const Impl::Entry& entry = m_d->entries.at(i);
+    const QSizeF mm = entry.page ? QSizeF(entry.page->widthMm, entry.page->heightMm) : entry.sheetMm;
+    return mm * PixelsPerMm;
 }
 
 bool PageStore::spilled() const

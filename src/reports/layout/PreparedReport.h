@@ -152,6 +152,8 @@ public:
 
     // Whether some page has been written out.
     bool spilled() const;
+    // The size of page i as PreparedPage::size() gives it, without reading a page on file back.
+    QSizeF sheetSize(size_t i) const;
 
     class const_iterator
     {

@@ -9,9 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPageSetupDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -41,13 +39,13 @@ PreviewWindow::PreviewWindow(const PreparedReport& report, const PrintOptions& o
 
     auto* toolBar = new QToolBar(this);
     toolBar->setObjectName(QStringLiteral("PreviewToolBar"));
-    m_preview = new QPrintPreviewWidget(this);
-    m_preview->setObjectName(QStringLiteral("PreviewPages"));
+    m_view = new PageView(this);
+    m_view->setObjectName(QStringLiteral("PreviewPages"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(toolBar);
-    layout->addWidget(m_preview, 1);
+    layout->addWidget(m_view, 1);
     m_statusBar = new QStatusBar(this);
     m_statusBar->setObjectName(QStringLiteral("PreviewStatusBar"));
     m_statusBar->setSizeGripEnabled(false);
@@ -81,45 +79,43 @@ PreviewWindow::PreviewWindow(const PreparedReport& report, const PrintOptions& o
 
     QAction* zoomIn = toolBar->addAction(QStringLiteral("Увеличить"));
     zoomIn->setShortcut(QKeySequence::ZoomIn);
-    connect(zoomIn, &QAction::triggered, m_preview, [this] { m_preview->zoomIn(); });
+    connect(zoomIn, &QAction::triggered, m_view, [this] { m_view->zoomIn(); });
     QAction* zoomOut = toolBar->addAction(QStringLiteral("Уменьшить"));
     zoomOut->setShortcut(QKeySequence::ZoomOut);
-    connect(zoomOut, &QAction::triggered, m_preview, [this] { m_preview->zoomOut(); });
+    connect(zoomOut, &QAction::triggered, m_view, [this] { m_view->zoomOut(); });
     QAction* fitWidth = toolBar->addAction(QStringLiteral("По ширине"));
-    connect(fitWidth, &QAction::triggered, m_preview, [this] {
-        m_preview->setViewMode(QPrintPreviewWidget::SinglePageView);
-        m_preview->fitToWidth();
+    connect(fitWidth, &QAction::triggered, m_view, [this] {
+        m_view->setViewMode(PageView::SinglePageView);
+        m_view->fitToWidth();
     });
     QAction* wholePage = toolBar->addAction(QStringLiteral("Страница целиком"));
-    connect(wholePage, &QAction::triggered, m_preview, [this] {
-        m_preview->setViewMode(QPrintPreviewWidget::SinglePageView);
-        m_preview->fitInView();
+    connect(wholePage, &QAction::triggered, m_view, [this] {
+        m_view->setViewMode(PageView::SinglePageView);
+        m_view->fitInView();
     });
     QAction* allPages = toolBar->addAction(QStringLiteral("Все страницы"));
-    connect(allPages, &QAction::triggered, m_preview, [this] {
-        m_preview->setViewMode(QPrintPreviewWidget::AllPagesView);
-        m_preview->fitInView();
+    connect(allPages, &QAction::triggered, m_view, [this] {
+        m_view->setViewMode(PageView::AllPagesView);
+        m_view->fitInView();
     });
     toolBar->addSeparator();
 
     QAction* firstPage = toolBar->addAction(QStringLiteral("<<"));
     firstPage->setToolTip(QStringLiteral("Первая страница"));
-    connect(firstPage, &QAction::triggered, m_preview, [this] { m_preview->setCurrentPage(1); });
+    connect(firstPage, &QAction::triggered, m_view, [this] { m_view->setCurrentPage(1); });
     QAction* priorPage = toolBar->addAction(QStringLiteral("<"));
     priorPage->setToolTip(QStringLiteral("Предыдущая страница"));
-    connect(priorPage, &QAction::triggered, m_preview,
-            [this] { m_preview->setCurrentPage(std::max(1, m_preview->currentPage() - 1)); });
+    connect(priorPage, &QAction::triggered, m_view, [this] { m_view->setCurrentPage(m_view->currentPage() - 1); });
     m_pageLabel = new QLabel(this);
     m_pageLabel->setObjectName(QStringLiteral("PageLabel"));
     m_pageLabel->setContentsMargins(6, 0, 6, 0);
     toolBar->addWidget(m_pageLabel);
     QAction* nextPage = toolBar->addAction(QStringLiteral(">"));
     nextPage->setToolTip(QStringLiteral("Следующая страница"));
-    connect(nextPage, &QAction::triggered, m_preview,
-            [this] { m_preview->setCurrentPage(std::min(m_preview->pageCount(), m_preview->currentPage() + 1)); });
+    connect(nextPage, &QAction::triggered, m_view, [this] { m_view->setCurrentPage(m_view->currentPage() + 1); });
     QAction* lastPage = toolBar->addAction(QStringLiteral(">>"));
     lastPage->setToolTip(QStringLiteral("Последняя страница"));
-    connect(lastPage, &QAction::triggered, m_preview, [this] { m_preview->setCurrentPage(m_preview->pageCount()); });
+    connect(lastPage, &QAction::triggered, m_view, [this] { m_view->setCurrentPage(m_view->pageCount()); });
     toolBar->addSeparator();
 
     m_pageSetup = toolBar->addAction(QStringLiteral("Параметры страницы"));
@@ -130,18 +126,14 @@ PreviewWindow::PreviewWindow(const PreparedReport& report, const PrintOptions& o
     QAction* close = toolBar->addAction(QStringLiteral("Закрыть"));
     connect(close, &QAction::triggered, this, &QDialog::reject);
 
-    connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &PreviewWindow::paintRequested);
-    connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &PreviewWindow::updatePageLabel);
+    connect(m_view, &PageView::currentPageChanged, this, &PreviewWindow::updatePageLabel);
+    connect(m_view, &PageView::previewChanged, this, &PreviewWindow::updatePageLabel);
 
     // Several whole pages in view at first.
-    m_preview->setViewMode(QPrintPreviewWidget::AllPagesView);
-    m_preview->setZoomMode(QPrintPreviewWidget::FitInView);
-    m_preview->updatePreview();
-    // The current page follows scrolling as well as the page buttons.
-    for (QScrollBar* bar : m_preview->findChildren<QScrollBar*>())
-        connect(bar, &QScrollBar::valueChanged, this, &PreviewWindow::updatePageLabel);
-    for (QAction* move : { firstPage, priorPage, nextPage, lastPage })
-        connect(move, &QAction::triggered, this, &PreviewWindow::updatePageLabel);
+    m_view->setViewMode(PageView::AllPagesView);
+    m_view->setZoomMode(PageView::FitInView);
+    m_blank.emplace_back();
+    showPages();
 }
 
 PreviewWindow::~PreviewWindow() = default;
@@ -153,22 +145,23 @@ QList<QAction*> PreviewWindow::exportActions() const
 
 int PreviewWindow::pageCount() const
 {
-    return m_preview->pageCount();
+    return m_view->pageCount();
 }
 
 int PreviewWindow::currentPage() const
 {
-    return m_preview->currentPage();
+    return m_view->currentPage();
 }
 
-void PreviewWindow::paintRequested(QPrinter* printer)
+void PreviewWindow::showPages()
 {
-    paintOnPrinter(*printer, m_report);
+    m_view->setPages(m_report.pages.empty() ? &m_blank : &m_report.pages);
+    updatePageLabel();
 }
 
 void PreviewWindow::updatePageLabel()
 {
-    m_pageLabel->setText(QStringLiteral("%1 из %2").arg(m_preview->currentPage()).arg(m_preview->pageCount()));
+    m_pageLabel->setText(QStringLiteral("%1 из %2").arg(m_view->currentPage()).arg(m_view->pageCount()));
 }
 
 void PreviewWindow::setPageSetup(const QPageLayout& current, Relayout relayout)
@@ -199,8 +192,7 @@ void PreviewWindow::applyPageLayout(const QPageLayout& layout)
     if (m_report.title.isEmpty())
         m_report.title = title;
     m_pageLayout = layout;
-    m_preview->updatePreview();
-    updatePageLabel();
+    showPages();
 }
 
 PrintOutcome PreviewWindow::printReport()

@@ -2,6 +2,7 @@
 
 #include "layout/PreparedReport.h"
 #include "output/PrintOptions.h"
+#include "view/PageView.h"
 #include "view/ReportPrinter.h"
 
 #include <QDialog>
@@ -14,7 +15,6 @@
 class QAction;
 class QLabel;
 class QMenu;
-class QPrintPreviewWidget;
 class QPrinter;
 class QShowEvent;
 class QStatusBar;
@@ -24,7 +24,7 @@ namespace Reports {
 
 // The modal preview of a prepared report: the report's title as caption, several whole pages in view at
 // first, zoom, page navigation, page set-up, printing and the export commands the caller offers. Pages
-// are drawn by the same painter as the printer and PDF. The caller may adjust the window once it is
+// are drawn by the same painter as the printer and PDF, only those in view (PageView). The caller may adjust the window once it is
 // built, before exec(): window buttons, and the export actions (rename, reroute, hide). The window comes
 // up at 1100 by 760 where the screen's available area holds it with its frame, smaller where it does not,
 // centred on its parent. Its status line tells what became of the last print command.
@@ -45,7 +45,7 @@ public:
 
     const PreparedReport& report() const { return m_report; }
     const PrintOptions& printOptions() const { return m_options; }
-    QPrintPreviewWidget* previewWidget() const { return m_preview; }
+    PageView* pageView() const { return m_view; }
     QMenu* exportMenu() const { return m_exportMenu; }
     QToolButton* exportButton() const { return m_exportButton; }
     // The export commands, in the order given; their data is the tag.
@@ -73,7 +73,7 @@ signals:
 
 protected:
 private:
-    void paintRequested(QPrinter* printer);
+    void showPages();
     void updatePageLabel();
     void pageSetup();
 
@@ -82,7 +82,8 @@ private:
     QPageLayout m_pageLayout;
     Relayout m_relayout;
     std::unique_ptr<QPrinter> m_pagePrinter; // the printer the page set-up dialog edits
-    QPrintPreviewWidget* m_preview;
+    PageStore m_blank; // one empty sheet, shown for a report without pages as it prints
+    PageView* m_view;
     QMenu* m_exportMenu;
     QToolButton* m_exportButton;
     QAction* m_print;

@@ -1,0 +1,386 @@
+#include "PageView.h"
+
+#include "output/ReportPainter.h"
+
+#include <QElapsedTimer>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Reports {
+
+namespace {
+
+const qreal Gap = 12; // between sheets and around them, in report pixels (about 3 mm)
+const qint64 PictureBudget = 64 * 1024 * 1024; // pictures of pages kept; those in view take far less
+const qint64 LargestPicture = 24 * 1024 * 1024; // a page that would take more is painted straight on the screen
+const int SliceMs = 30; // drawing pages in view, between other events
+
+qint64 bytesOf(const QSize& size)
+{
+    return qint64(size.width()) * size.height() * 4;
+}
+
+} // namespace
+
+PageView::PageView(QWidget* parent)
+    : QAbstractScrollArea(parent)
+{
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    m_drawTimer.setSingleShot(true);
+    m_drawTimer.setInterval(0);
+    connect(&m_drawTimer, &QTimer::timeout, this, &PageView::drawPending);
+    horizontalScrollBar()->setSingleStep(20);
+    verticalScrollBar()->setSingleStep(20);
+}
+
+PageView::~PageView() = default;
+
+void PageView::setPages(const PageStore* pages)
+{
+    m_pages = pages;
+    m_cell = QSizeF();
+    const int count = pageCount();
+    for (int i = 0; i < count; ++i)
+        m_cell = m_cell.expandedTo(m_pages->sheetSize(size_t(i)));
+    dropPictures();
+    m_current = count > 0 ? 1 : 0;
+    relayout(false);
+    m_scrolling = true;
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+    m_scrolling = false;
+    emit currentPageChanged(m_current);
+}
+
+int PageView::pageCount() const
+{
+    return m_pages ? int(m_pages->size()) : 0;
+}
+
+void PageView::setViewMode(ViewMode mode)
+{
+    if (mode == m_viewMode)
+        return;
+    m_viewMode = mode;
+    relayout(true);
+}
+
+void PageView::setZoomMode(ZoomMode mode)
+{
+    m_zoomMode = mode;
+    relayout(true);
+}
+
+void PageView::setZoomFactor(qreal factor)
+{
+    m_zoomMode = CustomZoom;
+    m_zoom = std::clamp(factor, 0.01, 16.0);
+    relayout(true);
+}
+
+void PageView::zoomIn(qreal factor)
+{
+    setZoomFactor(m_zoom * factor);
+}
+
+void PageView::zoomOut(qreal factor)
+{
+    setZoomFactor(m_zoom / factor);
+}
+
+void PageView::setCurrentPage(int page)
+{
+    if (pageCount() == 0)
+        return;
+    page = std::clamp(page, 1, pageCount());
+    scrollToPage(page - 1);
+    if (page != m_current) {
+        m_current = page;
+        emit currentPageChanged(m_current);
+    }
+}
+
+int PageView::columns() const
+{
+    if (m_viewMode == SinglePageView || pageCount() == 0)
+        return 1;
+    return int(std::ceil(std::sqrt(qreal(pageCount()))));
+}
+
+QSizeF PageView::cell() const
+{
+    return m_cell.isEmpty() ? QSizeF(210 * PixelsPerMm, 297 * PixelsPerMm) : m_cell;
+}
+
+qreal PageView::scale() const
+{
+    return m_zoom * logicalDpiX() / 96.0;
+}
+
+QPointF PageView::origin() const
+{
+    const int cols = columns();
+    const int rows = pageCount() == 0 ? 0 : (pageCount() + cols - 1) / cols;
+    const qreal k = scale();
+    const QSizeF content((cols * cell().width() + (cols + 1) * Gap) * k, (rows * cell().height() + (rows + 1) * Gap) * k);
+    const QSize view = viewport()->size();
+    // A grid narrower or lower than the view stands in its middle.
+    return QPointF(content.width() < view.width() ? (view.width() - content.width()) / 2
+                                                  : -qreal(horizontalScrollBar()->value()),
+                   content.height() < view.height() ? (view.height() - content.height()) / 2
+                                                    : -qreal(verticalScrollBar()->value()));
+}
+
+QRectF PageView::pageRect(int index) const
+{
+    const int cols = columns();
+    const qreal k = scale();
+    const QSizeF sheet = m_pages->sheetSize(size_t(index));
+    const QPointF o = origin();
+    const qreal x = Gap + (index % cols) * (cell().width() + Gap) + (cell().width() - sheet.width()) / 2;
+    const qreal y = Gap + (index / cols) * (cell().height() + Gap);
+    return QRectF(o.x() + x * k, o.y() + y * k, sheet.width() * k, sheet.height() * k);
+}
+
+QList<int> PageView::pagesIn(const QRect& area) const
+{
+    QList<int> found;
+    const int count = pageCount();
+    if (count == 0)
+        return found;
+    const int cols = columns();
+    const int rows = (count + cols - 1) / cols;
+    const qreal k = scale();
+    const QPointF o = origin();
+    const qreal stepX = (cell().width() + Gap) * k;
+    const qreal stepY = (cell().height() + Gap) * k;
+    // Only the rows and columns the area crosses are looked at: the cost follows the view, not the report.
+    const int row0 = std::clamp(int(std::floor((area.top() - o.y()) / stepY)) - 1, 0, rows - 1);
+    const int row1 = std::clamp(int(std::floor((area.bottom() - o.y()) / stepY)) + 1, 0, rows - 1);
+    const int col0 = std::clamp(int(std::floor((area.left() - o.x()) / stepX)) - 1, 0, cols - 1);
+    const int col1 = std::clamp(int(std::floor((area.right() - o.x()) / stepX)) + 1, 0, cols - 1);
+    for (int r = row0; r <= row1; ++r) {
+        for (int c = col0; c <= col1; ++c) {
+            const int i = r * cols + c;
+            if (i < count && pageRect(i).intersects(area))
+                found.push_back(i);
+        }
+    }
+    return found;
+}
+
+void PageView::relayout(bool keepCurrent)
+{
+    const qreal before = scale();
+    const int cols = columns();
+    const int rows = pageCount() == 0 ? 1 : (pageCount() + cols - 1) / cols;
+    const QSizeF c = cell();
+    // Scroll bars coming or going change the view's size and call this again: a few rounds settle it.
+    for (int round = 0; round < 3; ++round) {
+        const QSize view = viewport()->size();
+        if (m_zoomMode != CustomZoom && view.width() > 0 && view.height() > 0) {
+            const qreal dpi = logicalDpiX() / 96.0;
+            // The whole grid, or in one column a single sheet, fitted.
+            const int across = m_viewMode == AllPagesView ? cols : 1;
+            const int down = m_viewMode == AllPagesView ? rows : 1;
+            const qreal width = across * c.width() + (across + 1) * Gap;
+            const qreal height = down * c.height() + (down + 1) * Gap;
+            qreal k = view.width() / width;
+            if (m_zoomMode == FitInView)
+                k = std::min(k, view.height() / height);
+            m_zoom = k / dpi;
+        }
+        const qreal k = scale();
+        const int contentWidth = int(std::ceil((cols * c.width() + (cols + 1) * Gap) * k));
+        const int contentHeight = int(std::ceil((rows * c.height() + (rows + 1) * Gap) * k));
+        m_scrolling = true;
+        horizontalScrollBar()->setRange(0, std::max(0, contentWidth - view.width()));
+        horizontalScrollBar()->setPageStep(view.width());
+        verticalScrollBar()->setRange(0, std::max(0, contentHeight - view.height()));
+        verticalScrollBar()->setPageStep(view.height());
+        m_scrolling = false;
+        if (viewport()->size() == view)
+            break;
+    }
+    if (!qFuzzyCompare(before, scale()))
+        dropPictures();
+    if (keepCurrent && m_current > 0)
+        scrollToPage(m_current - 1);
+    viewport()->update();
+    emit previewChanged();
+}
+
+void PageView::scrollToPage(int index)
+{
+    const QRectF r = pageRect(index);
+    const qreal margin = Gap * scale();
+    m_scrolling = true;
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + int(std::floor(r.top() - margin)));
+    const QRect view = viewport()->rect();
+    if (r.left() < 0 || r.right() > view.width())
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + int(std::floor(r.left() - margin)));
+    m_scrolling = false;
+    viewport()->update();
+}
+
+void PageView::pickCurrentFromScroll()
+{
+    // The page taking most of the view becomes the current one.
+    const QRect view = viewport()->rect();
+    int best = -1;
+    qreal most = 0;
+    for (const int i : pagesIn(view)) {
+        const QRectF seen = pageRect(i).intersected(view);
+        const qreal area = seen.width() * seen.height();
+        if (area > most + 0.5) {
+            most = area;
+            best = i;
+        }
+    }
+    if (best >= 0 && best + 1 != m_current) {
+        m_current = best + 1;
+        emit currentPageChanged(m_current);
+    }
+}
+
+void PageView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+    if (!m_scrolling)
+        pickCurrentFromScroll();
+}
+
+void PageView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    relayout(true);
+}
+
+void PageView::wheelEvent(QWheelEvent* event)
+{
+    if (event->modifiers() & Qt::ControlModifier) {
+        const int turn = event->angleDelta().y();
+        if (turn > 0)
+            zoomIn();
+        else if (turn < 0)
+            zoomOut();
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(event);
+}
+
+QSize PageView::pictureSize(int index) const
+{
+    const QSizeF sheet = m_pages->sheetSize(size_t(index)) * scale() * devicePixelRatioF();
+    return QSize(std::max(1, int(std::ceil(sheet.width()))), std::max(1, int(std::ceil(sheet.height()))));
+}
+
+const QImage* PageView::picture(int index)
+{
+    const auto found = m_cache.find(index);
+    if (found == m_cache.end() || found->image.size() != pictureSize(index))
+        return nullptr;
+    m_lru.splice(m_lru.begin(), m_lru, found->lru);
+    return &found->image;
+}
+
+void PageView::keep(int index, QImage image)
+{
+    const auto old = m_cache.find(index);
+    if (old != m_cache.end()) {
+        m_cacheBytes -= old->image.sizeInBytes();
+        m_lru.erase(old->lru);
+        m_cache.erase(old);
+    }
+    m_cacheBytes += image.sizeInBytes();
+    m_lru.push_front(index);
+    m_cache.insert(index, Picture{ std::move(image), m_lru.begin() });
+    while (m_cacheBytes > PictureBudget && m_lru.size() > 1) {
+        const auto last = m_cache.find(m_lru.back());
+        m_cacheBytes -= last->image.sizeInBytes();
+        m_cache.erase(last);
+        m_lru.pop_back();
+    }
+}
+
+void PageView::dropPictures()
+{
+    m_cache.clear();
+    m_lru.clear();
+    m_cacheBytes = 0;
+}
+
+void PageView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), palette().color(QPalette::Dark));
+    if (pageCount() == 0)
+        return;
+    const qreal k = scale();
+    bool missing = false;
+    for (const int i : pagesIn(event->rect())) {
+        const QRectF r = pageRect(i);
+        painter.fillRect(r.translated(3, 3), QColor(0, 0, 0, 80));
+        painter.fillRect(r, Qt::white);
+        if (bytesOf(pictureSize(i)) > LargestPicture) {
+            // Too large to keep: the part in view is painted straight away.
+            painter.save();
+            painter.setClipRect(r.intersected(QRectF(event->rect())));
+            painter.translate(r.topLeft());
+            paintPage(painter, (*m_pages)[size_t(i)], k);
+            painter.restore();
+        } else if (const QImage* image = picture(i)) {
+            painter.drawImage(r.topLeft(), *image);
+        } else {
+            missing = true;
+        }
+        painter.setPen(QPen(QColor(60, 60, 60), 0));
+        painter.drawRect(r);
+    }
+    if (missing && !m_drawTimer.isActive())
+        m_drawTimer.start();
+}
+
+void PageView::drawPending()
+{
+    if (pageCount() == 0)
+        return;
+    QList<int> waiting;
+    for (const int i : pagesIn(viewport()->rect())) {
+        if (bytesOf(pictureSize(i)) <= LargestPicture && !picture(i))
+            waiting.push_back(i);
+    }
+    // The current page and its neighbours first.
+    const int current = m_current - 1;
+    std::stable_sort(waiting.begin(), waiting.end(),
+                     [current](int a, int b) { return std::abs(a - current) < std::abs(b - current); });
+    const qreal k = scale();
+    const qreal ratio = devicePixelRatioF();
+    QElapsedTimer clock;
+    clock.start();
+    int drawn = 0;
+    for (const int i : waiting) {
+        if (drawn > 0 && clock.elapsed() >= SliceMs)
+            break;
+        QImage image(pictureSize(i), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            paintPage(painter, (*m_pages)[size_t(i)], k);
+        }
+        keep(i, std::move(image));
+        viewport()->update(pageRect(i).toAlignedRect());
+        ++drawn;
+    }
+    if (drawn < waiting.size())
+        m_drawTimer.start();
+}
+
+} // namespace Reports
