@@ -6,7 +6,9 @@
 # people; nothing here passes or fails on a number. A million acts takes a while and a few GB of disk: leave
 # it out of BENCH_SIZES unless that is what is measured. Then the program's preview: report_bench --memory
 # lays each journal out with Report::prepare() as the preview does, once with the pages written out to a
-# temporary file past 64 (as the program does) and once with every page held in memory (as it did before).
+# temporary file past 64 (as the program does) and once with every page held in memory (as it did before);
+# then shows it in the program's preview window and walks it (the grid of all sheets, fifty sheets one by one,
+# the last), and does the same in Qt's print preview widget (a picture of every sheet, as it did before).
 #
 # Usage: bench/memory_run.sh [BUILD_DIR]   (default: build/ at the project root)
 # Environment: BENCH_SIZES    journal sizes in acts (default "10000 100000")
@@ -62,10 +64,13 @@ done
 if [ "${BENCH_PREVIEW:-1}" = 1 ]; then
     {
         echo
-        echo "The preview's laying out (report_bench --memory): peak resident size through Report::prepare()."
+        echo "The preview (report_bench --memory): peak resident size through Report::prepare(), then walking the"
+        echo "preview window (view) or Qt's print preview widget (qt)."
         for n in $sizes; do
-            for spill in 64 2000000000; do
-                "$build/bench/report_bench" --memory --rows "$n" --spill-after "$spill" "$results/acts-$n.mdb"
+            "$build/bench/report_bench" --memory --rows "$n" --spill-after 2000000000 "$results/acts-$n.mdb"
+            for preview in view qt; do
+                "$build/bench/report_bench" --memory --rows "$n" --preview "$preview" "$results/acts-$n.mdb" \
+                    2>/dev/null
             done
         done
     } | tee -a "$results/journal-memory.txt"

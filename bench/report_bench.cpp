@@ -18,6 +18,8 @@
 #include "reports/expression/Expression.h"
 #include "reports/output/ReportPainter.h"
 #include "reports/template/TemplateReader.h"
+#include "reports/view/PreviewWindow.h"
+#include "reports/view/ReportPrinter.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -25,7 +27,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QPrintPreviewWidget>
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
@@ -499,10 +502,54 @@ std::pair<double, double> residentMb()
     return { now, peak };
 }
 
+// Waits until the view has drawn every sheet in view.
+void settle(Reports::PageView* view)
+{
+    QApplication::processEvents();
+    while (view->drawing())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+// Shows the prepared journal in a preview and walks it as a user does: the grid of all sheets first, then one
+// sheet at a time for the first fifty, then the last. preview "qt" shows it in Qt's own print preview widget
+// instead (every sheet recorded as a picture up front), for comparison.
+void walkPreview(const Reports::PreparedReport& prepared, const QString& preview)
+{
+    if (preview == QLatin1String("qt")) {
+        QPrintPreviewWidget widget;
+        QObject::connect(&widget, &QPrintPreviewWidget::paintRequested, &widget,
+                         [&prepared](QPrinter* printer) { Reports::paintOnPrinter(*printer, prepared); });
+        widget.resize(1100, 760);
+        widget.setViewMode(QPrintPreviewWidget::AllPagesView);
+        widget.show();
+        QApplication::processEvents();
+        widget.setViewMode(QPrintPreviewWidget::SinglePageView);
+        for (int page = 1; page <= 50; ++page) {
+            widget.setCurrentPage(page);
+            QApplication::processEvents();
+        }
+        widget.setCurrentPage(widget.pageCount());
+        QApplication::processEvents();
+        return;
+    }
+    Reports::PreviewWindow window(prepared, {}, {});
+    window.show();
+    settle(window.pageView());
+    window.pageView()->setViewMode(Reports::PageView::SinglePageView);
+    window.pageView()->fitInView();
+    for (int page = 1; page <= 50; ++page) {
+        window.pageView()->setCurrentPage(page);
+        settle(window.pageView());
+    }
+    window.pageView()->setCurrentPage(window.pageCount());
+    settle(window.pageView());
+}
+
 // The memory of laying out the journal of the first rows acts as the program's preview does (no export): the
 // resident size once the journal's rows are read (the journal window holds them anyway) and the peak through
-// Report::prepare(). One size a process, the peak being the process's.
-int journalMemory(Database& db, const QString& templatePath, int rows)
+// Report::prepare(); with preview, also the peak once the preview has been walked. One size a process, the
+// peak being the process's.
+int journalMemory(Database& db, const QString& templatePath, int rows, const QString& preview)
 {
     JournalRows journal(db, rows);
     const int count = journal.count();
@@ -520,6 +567,13 @@ int journalMemory(Database& db, const QString& templatePath, int rows)
           << (prepared.pages.spilled() ? "spilled" : "all in memory") << " (spill after " << limits.spillAfter
           << "), resident with the rows " << qRound(withRows) << " MB, peak through prepare " << qRound(peak)
           << " MB, the layout's share " << qRound(peak - withRows) << " MB, " << ms << " ms\n";
+    if (!preview.isEmpty()) {
+        timer.restart();
+        walkPreview(prepared, preview);
+        const double shown = residentMb().second;
+        out() << "preview (" << preview << "): peak " << qRound(shown) << " MB, over the laid-out journal "
+              << qRound(shown - peak) << " MB, walked in " << timer.elapsed() << " ms\n";
+    }
     report.removeDataSource(SelectedDataSource);
     report.removeDataSource(ActDataSource);
     return 0;
@@ -532,8 +586,8 @@ int main(int argc, char* argv[])
     // Drawing into PDF needs a GUI application but no screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("report_bench"));
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("report_bench"));
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 
     QCommandLineParser parser;
@@ -561,7 +615,13 @@ int main(int argc, char* argv[])
         QStringLiteral("Pages a laid-out report holds in memory before it writes them out (default 64; a huge "
                        "number keeps every page in memory, as the engine did before)."),
         QStringLiteral("N"));
-    parser.addOptions({ repeatOption, templatesOption, rowsOption, tsvOption, memoryOption, spillOption });
+    const QCommandLineOption previewOption(
+        QStringLiteral("preview"),
+        QStringLiteral("With --memory: show the laid-out journal in the program's preview (view) or in Qt's print "
+                       "preview widget (qt), walk it and print the peak."),
+        QStringLiteral("view|qt"));
+    parser.addOptions(
+        { repeatOption, templatesOption, rowsOption, tsvOption, memoryOption, spillOption, previewOption });
     parser.process(app);
 
     if (parser.positionalArguments().size() != 1) {
@@ -603,7 +663,7 @@ int main(int argc, char* argv[])
     if (parser.isSet(memoryOption)) {
         try {
             return journalMemory(db, templates.filePath(QStringLiteral("Jurnal.frx")),
-                                 sizes.empty() ? 1000 : sizes.front());
+                                 sizes.empty() ? 1000 : sizes.front(), parser.value(previewOption));
         } catch (const DbError& e) {
             err() << "report_bench: " << e.text() << '\n';
             return 1;

@@ -279,6 +279,21 @@ void TestPageStore::copiesAndChanges()
     QCOMPARE(int(store.size()), 2);
     QCOMPARE(difference(store[1], everyKind(1)), QString());
     QCOMPARE(int(copy.size()), 40);
+
+    // A sheet's size is known whether the page is in memory or on file, and follows a change.
+    PageStore sheets;
+    for (int i = 0; i < 40; ++i) {
+        PreparedPage page;
+        page.widthMm = 100 + i;
+        page.heightMm = 200;
+        sheets.push_back(std::move(page));
+    }
+    QVERIFY(sheets.spilled());
+    sheets.edit(3).widthMm = 297;
+    for (int i = 10; i < 40; ++i) // page 3 leaves memory again
+        (void)sheets[size_t(i)];
+    for (int i = 0; i < 40; ++i)
+        QCOMPARE(sheets.sheetSize(size_t(i)), QSizeF((i == 3 ? 297 : 100 + i) * PixelsPerMm, 200 * PixelsPerMm));
 }
 
 // A report of a few hundred sheets laid out with pages written out equals the one held in memory, sheet by

@@ -16,13 +16,13 @@ namespace Reports {
 namespace {
 
 const qreal Gap = 12; // between sheets and around them, in report pixels (about 3 mm)
-const qint64 PictureBudget = 64 * 1024 * 1024; // pictures of pages kept; those in view take far less
-const qint64 LargestPicture = 24 * 1024 * 1024; // a page that would take more is painted straight on the screen
+const qint64 LeastBudget = 24 * 1024 * 1024; // pictures of pages kept, at the least
+const qint64 PictureOverhead = 256; // what a picture costs besides its pixels
 const int SliceMs = 30; // drawing pages in view, between other events
 
 qint64 bytesOf(const QSize& size)
 {
-    return qint64(size.width()) * size.height() * 4;
+    return qint64(size.width()) * size.height() * 4 + PictureOverhead;
 }
 
 } // namespace
@@ -176,7 +176,6 @@ QList<int> PageView::pagesIn(const QRect& area) const
 
 void PageView::relayout(bool keepCurrent)
 {
-    const qreal before = scale();
     const int cols = columns();
     const int rows = pageCount() == 0 ? 1 : (pageCount() + cols - 1) / cols;
     const QSizeF c = cell();
@@ -207,7 +206,8 @@ void PageView::relayout(bool keepCurrent)
         if (viewport()->size() == view)
             break;
     }
-    if (!qFuzzyCompare(before, scale()))
+    // Pictures drawn at another zoom are of no more use.
+    if (!qFuzzyCompare(m_drawnScale, scale()))
         dropPictures();
     if (keepCurrent && m_current > 0)
         scrollToPage(m_current - 1);
@@ -275,6 +275,19 @@ void PageView::wheelEvent(QWheelEvent* event)
     QAbstractScrollArea::wheelEvent(event);
 }
 
+qint64 PageView::budget() const
+{
+    // The pages in view take about the view's own pixels (a few more for sheets cut by its edges); the rest of
+    // the budget keeps the pages just left, for scrolling back.
+    return std::max(LeastBudget, 4 * bytesOf(viewport()->size() * devicePixelRatioF()));
+}
+
+bool PageView::kept(int index) const
+{
+    // A page larger than a third of the budget is painted straight on the screen each time instead.
+    return bytesOf(pictureSize(index)) <= budget() / 3;
+}
+
 QSize PageView::pictureSize(int index) const
 {
     const QSizeF sheet = m_pages->sheetSize(size_t(index)) * scale() * devicePixelRatioF();
@@ -294,18 +307,25 @@ void PageView::keep(int index, QImage image)
 {
     const auto old = m_cache.find(index);
     if (old != m_cache.end()) {
-        m_cacheBytes -= old->image.sizeInBytes();
+        m_cacheBytes -= bytesOf(old->image.size());
         m_lru.erase(old->lru);
         m_cache.erase(old);
     }
-    m_cacheBytes += image.sizeInBytes();
+    m_cacheBytes += bytesOf(image.size());
     m_lru.push_front(index);
     m_cache.insert(index, Picture{ std::move(image), m_lru.begin() });
-    while (m_cacheBytes > PictureBudget && m_lru.size() > 1) {
-        const auto last = m_cache.find(m_lru.back());
-        m_cacheBytes -= last->image.sizeInBytes();
+    if (m_cacheBytes <= budget())
+        return;
+    // The least recently shown go first; a page in view stays, or it would be drawn again at once.
+    const QList<int> inView = pagesIn(viewport()->rect());
+    for (auto it = m_lru.end(); it != m_lru.begin() && m_cacheBytes > budget();) {
+        --it;
+        if (inView.contains(*it))
+            continue;
+        const auto last = m_cache.find(*it);
+        m_cacheBytes -= bytesOf(last->image.size());
         m_cache.erase(last);
-        m_lru.pop_back();
+        it = m_lru.erase(it);
     }
 }
 
@@ -328,7 +348,7 @@ void PageView::paintEvent(QPaintEvent* event)
         const QRectF r = pageRect(i);
         painter.fillRect(r.translated(3, 3), QColor(0, 0, 0, 80));
         painter.fillRect(r, Qt::white);
-        if (bytesOf(pictureSize(i)) > LargestPicture) {
+        if (!kept(i)) {
             // Too large to keep: the part in view is painted straight away.
             painter.save();
             painter.setClipRect(r.intersected(QRectF(event->rect())));
@@ -353,7 +373,7 @@ void PageView::drawPending()
         return;
     QList<int> waiting;
     for (const int i : pagesIn(viewport()->rect())) {
-        if (bytesOf(pictureSize(i)) <= LargestPicture && !picture(i))
+        if (kept(i) && !picture(i))
             waiting.push_back(i);
     }
     // The current page and its neighbours first.
@@ -362,6 +382,7 @@ void PageView::drawPending()
                      [current](int a, int b) { return std::abs(a - current) < std::abs(b - current); });
     const qreal k = scale();
     const qreal ratio = devicePixelRatioF();
+    m_drawnScale = k;
     QElapsedTimer clock;
     clock.start();
     int drawn = 0;
@@ -375,7 +396,9 @@ void PageView::drawPending()
             QPainter painter(&image);
             paintPage(painter, (*m_pages)[size_t(i)], k);
         }
-        keep(i, std::move(image));
+        // The picture keeps the paint engine it was drawn with (over a kilobyte) while it lives: a copy
+        // carries the pixels alone.
+        keep(i, image.copy());
         viewport()->update(pageRect(i).toAlignedRect());
         ++drawn;
     }

@@ -37,6 +37,8 @@ public:
     ZoomMode zoomMode() const { return m_zoomMode; }
     // 1 is the sheet's real size at the screen's logical resolution.
     qreal zoomFactor() const { return m_zoom; }
+    // Where a page (1-based) lies in the viewport, in or out of view.
+    QRectF sheetRect(int page) const { return pageRect(page - 1); }
 
     // Pictures of pages drawn so far and kept (for tests and measurement).
     int cachedPages() const { return int(m_cache.size()); }
@@ -83,6 +85,8 @@ private:
     void scrollToPage(int index);
     void pickCurrentFromScroll();
     void drawPending();
+    qint64 budget() const; // bytes of pictures kept
+    bool kept(int index) const; // whether the page's picture is kept or painted anew each time
     QSize pictureSize(int index) const; // in device pixels
     const QImage* picture(int index);
     void keep(int index, QImage image);
@@ -99,6 +103,7 @@ private:
     QHash<int, Picture> m_cache;
     std::list<int> m_lru; // the last drawn or shown first
     qint64 m_cacheBytes = 0;
+    qreal m_drawnScale = 0; // the scale of the pictures kept
     QTimer m_drawTimer;
 };
 
