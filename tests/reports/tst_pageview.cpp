@@ -93,11 +93,18 @@ private slots:
         PageView view;
         view.resize(800, 600);
         view.setPages(&report.pages);
-        view.setViewMode(PageView::SinglePageView);
-        view.fitInView();
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         PageCount::resetMost();
+        // The grid of all 240: every sheet in view, apart from its neighbours even this small.
+        QVERIFY(!shown(view).isNull());
+        QCOMPARE(view.cachedPages(), 240);
+        QVERIFY(QRectF(view.viewport()->rect()).contains(view.sheetRect(240)));
+        QVERIFY(view.sheetRect(2).left() - view.sheetRect(1).right() >= 1.9);
+        QVERIFY(view.sheetRect(17).top() - view.sheetRect(1).bottom() >= 1.9);
+
+        view.setViewMode(PageView::SinglePageView);
+        view.fitInView();
         for (int page = 1; page <= 240; page += 3) {
             view.setCurrentPage(page);
             const QImage image = shown(view);

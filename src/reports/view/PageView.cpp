@@ -16,6 +16,22 @@ namespace Reports {
 namespace {
 
 const qreal Gap = 12; // between sheets and around them, in report pixels (about 3 mm)
+const qreal LeastGap = 2; // in screen pixels: sheets of a large grid stay apart
+
+// The gap on the screen at scale k (screen pixels per report pixel).
+qreal gapAt(qreal k)
+{
+    return std::max(Gap * k, LeastGap);
+}
+
+// The scale at which count sheets of length each, with their gaps, fill room screen pixels.
+qreal fitting(qreal room, int count, qreal length)
+{
+    const qreal k = room / (count * length + (count + 1) * Gap);
+    if (Gap * k >= LeastGap)
+        return k;
+    return std::max(0.0001, (room - (count + 1) * LeastGap) / (count * length));
+}
 const qint64 LeastBudget = 24 * 1024 * 1024; // pictures of pages kept, at the least
 const qint64 PictureOverhead = 256; // what a picture costs besides its pixels
 const int SliceMs = 30; // drawing pages in view, between other events
@@ -127,7 +143,8 @@ QPointF PageView::origin() const
     const int cols = columns();
     const int rows = pageCount() == 0 ? 0 : (pageCount() + cols - 1) / cols;
     const qreal k = scale();
-    const QSizeF content((cols * cell().width() + (cols + 1) * Gap) * k, (rows * cell().height() + (rows + 1) * Gap) * k);
+    const qreal g = gapAt(k);
+    const QSizeF content(cols * cell().width() * k + (cols + 1) * g, rows * cell().height() * k + (rows + 1) * g);
     const QSize view = viewport()->size();
     // A grid narrower or lower than the view stands in its middle.
     return QPointF(content.width() < view.width() ? (view.width() - content.width()) / 2
@@ -142,9 +159,10 @@ QRectF PageView::pageRect(int index) const
     const qreal k = scale();
     const QSizeF sheet = m_pages->sheetSize(size_t(index));
     const QPointF o = origin();
-    const qreal x = Gap + (index % cols) * (cell().width() + Gap) + (cell().width() - sheet.width()) / 2;
-    const qreal y = Gap + (index / cols) * (cell().height() + Gap);
-    return QRectF(o.x() + x * k, o.y() + y * k, sheet.width() * k, sheet.height() * k);
+    const qreal g = gapAt(k);
+    const qreal x = g + (index % cols) * (cell().width() * k + g) + (cell().width() - sheet.width()) * k / 2;
+    const qreal y = g + (index / cols) * (cell().height() * k + g);
+    return QRectF(o.x() + x, o.y() + y, sheet.width() * k, sheet.height() * k);
 }
 
 QList<int> PageView::pagesIn(const QRect& area) const
@@ -157,8 +175,8 @@ QList<int> PageView::pagesIn(const QRect& area) const
     const int rows = (count + cols - 1) / cols;
     const qreal k = scale();
     const QPointF o = origin();
-    const qreal stepX = (cell().width() + Gap) * k;
-    const qreal stepY = (cell().height() + Gap) * k;
+    const qreal stepX = cell().width() * k + gapAt(k);
+    const qreal stepY = cell().height() * k + gapAt(k);
     // Only the rows and columns the area crosses are looked at: the cost follows the view, not the report.
     const int row0 = std::clamp(int(std::floor((area.top() - o.y()) / stepY)) - 1, 0, rows - 1);
     const int row1 = std::clamp(int(std::floor((area.bottom() - o.y()) / stepY)) + 1, 0, rows - 1);
@@ -187,16 +205,14 @@ void PageView::relayout(bool keepCurrent)
             // The whole grid, or in one column a single sheet, fitted.
             const int across = m_viewMode == AllPagesView ? cols : 1;
             const int down = m_viewMode == AllPagesView ? rows : 1;
-            const qreal width = across * c.width() + (across + 1) * Gap;
-            const qreal height = down * c.height() + (down + 1) * Gap;
-            qreal k = view.width() / width;
+            qreal k = fitting(view.width(), across, c.width());
             if (m_zoomMode == FitInView)
-                k = std::min(k, view.height() / height);
+                k = std::min(k, fitting(view.height(), down, c.height()));
             m_zoom = k / dpi;
         }
         const qreal k = scale();
-        const int contentWidth = int(std::ceil((cols * c.width() + (cols + 1) * Gap) * k));
-        const int contentHeight = int(std::ceil((rows * c.height() + (rows + 1) * Gap) * k));
+        const int contentWidth = int(std::ceil(cols * c.width() * k + (cols + 1) * gapAt(k)));
+        const int contentHeight = int(std::ceil(rows * c.height() * k + (rows + 1) * gapAt(k)));
         m_scrolling = true;
         horizontalScrollBar()->setRange(0, std::max(0, contentWidth - view.width()));
         horizontalScrollBar()->setPageStep(view.width());
@@ -218,7 +234,7 @@ void PageView::relayout(bool keepCurrent)
 void PageView::scrollToPage(int index)
 {
     const QRectF r = pageRect(index);
-    const qreal margin = Gap * scale();
+    const qreal margin = gapAt(scale());
     m_scrolling = true;
     verticalScrollBar()->setValue(verticalScrollBar()->value() + int(std::floor(r.top() - margin)));
     const QRect view = viewport()->rect();
@@ -346,7 +362,10 @@ void PageView::paintEvent(QPaintEvent* event)
     bool missing = false;
     for (const int i : pagesIn(event->rect())) {
         const QRectF r = pageRect(i);
-        painter.fillRect(r.translated(3, 3), QColor(0, 0, 0, 80));
+        // A sheet a few pixels wide shows as a white patch: its shadow and outline would hide it.
+        const bool outlined = r.width() >= 24;
+        if (outlined)
+            painter.fillRect(r.translated(3, 3), QColor(0, 0, 0, 80));
         painter.fillRect(r, Qt::white);
         if (!kept(i)) {
             // Too large to keep: the part in view is painted straight away.
@@ -360,8 +379,10 @@ void PageView::paintEvent(QPaintEvent* event)
         } else {
             missing = true;
         }
-        painter.setPen(QPen(QColor(60, 60, 60), 0));
-        painter.drawRect(r);
+        if (outlined) {
+            painter.setPen(QPen(QColor(60, 60, 60), 0));
+            painter.drawRect(r);
+        }
     }
     if (missing && !m_drawTimer.isActive())
         m_drawTimer.start();
