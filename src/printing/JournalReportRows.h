@@ -12,11 +12,15 @@ namespace Printing {
 
 // The acts of a journal report read straight from the database, one row at a time: first() runs the statement
 // again and next() reads on, so a journal of any length takes the memory of one act (the journal's result set
-// holds them all). Fields read as the journal's result set reads them.
+// holds them all). Fields read as the journal's result set reads them. On a server the driver would take every
+// row of the statement into memory before handing over the first: there the rows come through a cursor of
+// the connection, chunkRows at a time.
 class JournalReportRows final : public Reports::ReportDataSource
 {
 public:
-    JournalReportRows(const QString& name, Database& db, const QString& sql, const QVariantList& params = {});
+    JournalReportRows(const QString& name, Database& db, const QString& sql, const QVariantList& params = {},
+                      int chunkRows = 500);
+    ~JournalReportRows() override;
 
     void first() override;
     void next() override;
@@ -29,7 +33,16 @@ public:
 
 private:
     int column(const QString& field) const;
+    void fetchChunk();
+    void closeCursor();
 
+    Database& m_db;
+    QString m_sql;
+    QVariantList m_params;
+    const int m_chunkRows;
+    QString m_cursor; // the cursor's name on a server; empty on a file
+    bool m_declared = false;
+    int m_inChunk = 0; // rows of the current chunk read so far
     Query m_query;
     mutable QHash<QString, int> m_columns; // lower-case field name -> column
     int m_read = 0;

@@ -7,11 +7,13 @@
 #include "ModalRunner.h"
 #include "ScriptedFileDialogs.h"
 #include "ScriptedMessageBoxes.h"
+#include "TestDatabase.h"
 #include "TestEnvironment.h"
 #include "app/JournalColumns.h"
 #include "app/JournalModel.h"
 #include "app/Mainunit.h"
 #include "db/Database.h"
+#include "db/DbError.h"
 #include "db/ResultSet.h"
 #include "platform/AppContext.h"
 #include "platform/Clock.h"
@@ -729,6 +731,60 @@ private slots:
     // than the page being made and the one being written: the file says what the whole document made from the
     // journal's result set says (the same sheets and text in the PDF, the same workbook in the XLS, read back
     // by LibreOffice), and the counting pass and the writing pass each tell their records.
+    // On a server the report's rows come through a cursor a chunk at a time (the driver would read them all
+    // before the first): every row once and in order, whether the last chunk is full or not, the walk
+    // started again from the top, other statements free to run meanwhile, and no cursor left behind.
+    void serverRowsComeInChunks_data()
+    {
+        QTest::addColumn<int>("from"); // the first act number asked for
+        QTest::newRow("a part chunk last") << 3;
+        QTest::newRow("full chunks only") << 4;
+    }
+    void serverRowsComeInChunks()
+    {
+        QFETCH(int, from);
+        TestDb::Fresh fresh(TestDb::Engine::Postgres);
+        if (!fresh.create())
+            return;
+        Database db;
+        QVERIFY(fresh.open(db));
+        for (int n = 1; n <= 23; ++n)
+            db.exec(QStringLiteral("INSERT INTO Acts (Number, Patient, ResultVal) VALUES (?, ?, 0)"),
+                    { n, QStringLiteral("Пациент %1").arg(n) });
+        const auto cursors = [&db] {
+            QSqlQuery q = db.run(QStringLiteral("SELECT count(*) FROM pg_cursors"));
+            return q.next() ? q.value(0).toInt() : -1;
+        };
+        QList<int> expected;
+        for (int n = from; n <= 23; ++n)
+            expected << n;
+        {
+            JournalReportRows rows(ActDataSet, db, QStringLiteral("SELECT * FROM Acts WHERE Number >= ? ORDER BY Number"),
+                                   { from }, 5);
+            for (int pass = 0; pass < 2; ++pass) {
+                QList<int> seen;
+                for (rows.first(); !rows.eof(); rows.next()) {
+                    seen << rows.fieldValue(QStringLiteral("number")).toInt();
+                    QCOMPARE(rows.fieldValue(QStringLiteral("Patient")).toString(),
+                             QStringLiteral("Пациент %1").arg(seen.last()));
+                    if (seen.size() == 7)
+                        QCOMPARE(cursors(), 1);
+                }
+                QCOMPARE(seen, expected);
+            }
+            QCOMPARE(rows.rowCount(), expected.size());
+        }
+        QCOMPARE(cursors(), 0);
+
+        // A statement the server refuses leaves no cursor either.
+        {
+            JournalReportRows rows(ActDataSet, db, QStringLiteral("SELECT NoSuchColumn FROM Acts"), {}, 5);
+            QVERIFY_THROWS_EXCEPTION(DbError, rows.first());
+            QVERIFY(rows.eof());
+        }
+        QCOMPARE(cursors(), 0);
+    }
+
     void pageByPageAsTheWholeDocument_data()
     {
         QTest::addColumn<int>("format");
