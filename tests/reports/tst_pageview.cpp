@@ -161,6 +161,25 @@ private slots:
         QVERIFY(qGray(image.pixel(x, image.height() / 2)) < 60);
     }
 
+    // A grid whose sheets are a few pixels wide shows them blank at once: nothing to read there, and drawing a
+    // hundred thousand of them would keep the view busy for minutes.
+    void sheetsTooSmallToReadStayBlank()
+    {
+        const PreparedReport report = banded(2000);
+        PageView view;
+        view.resize(300, 300);
+        view.setPages(&report.pages);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QImage image = view.viewport()->grab().toImage();
+        QVERIFY(!view.drawing());
+        QCOMPARE(view.cachedPages(), 0);
+        const QRectF last = view.sheetRect(2000);
+        QVERIFY(QRectF(image.rect()).contains(last));
+        QVERIFY(last.width() < 8);
+        QCOMPARE(image.pixelColor(last.center().toPoint()), QColor(Qt::white));
+    }
+
     // The current page: set by the commands (clamped), kept through a zoom, and taken from the scrolling.
     void currentPageFollowsCommandsAndScrolling()
     {

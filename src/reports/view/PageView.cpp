@@ -35,6 +35,7 @@ qreal fitting(qreal room, int count, qreal length)
 const qint64 LeastBudget = 24 * 1024 * 1024; // pictures of pages kept, at the least
 const qint64 PictureOverhead = 256; // what a picture costs besides its pixels
 const int SliceMs = 30; // drawing pages in view, between other events
+const qreal LeastDrawnWidth = 8; // screen pixels: a narrower sheet shows nothing legible and is left blank
 
 qint64 bytesOf(const QSize& size)
 {
@@ -298,6 +299,11 @@ qint64 PageView::budget() const
     return std::max(LeastBudget, 4 * bytesOf(viewport()->size() * devicePixelRatioF()));
 }
 
+bool PageView::legible(int index) const
+{
+    return pageRect(index).width() >= LeastDrawnWidth;
+}
+
 bool PageView::kept(int index) const
 {
     // A page larger than a third of the budget is painted straight on the screen each time instead.
@@ -332,16 +338,14 @@ void PageView::keep(int index, QImage image)
     m_cache.insert(index, Picture{ std::move(image), m_lru.begin() });
     if (m_cacheBytes <= budget())
         return;
-    // The least recently shown go first; a page in view stays, or it would be drawn again at once.
-    const QList<int> inView = pagesIn(viewport()->rect());
-    for (auto it = m_lru.end(); it != m_lru.begin() && m_cacheBytes > budget();) {
-        --it;
-        if (inView.contains(*it))
-            continue;
-        const auto last = m_cache.find(*it);
+    // The least recently shown go first. Every painting of the view shows its pages anew, so the pages in view
+    // stand before all others: at the first of them the going stops, or it would be drawn again at once.
+    const QRectF view(viewport()->rect());
+    while (m_cacheBytes > budget() && !m_lru.empty() && !pageRect(m_lru.back()).intersects(view)) {
+        const auto last = m_cache.find(m_lru.back());
         m_cacheBytes -= bytesOf(last->image.size());
         m_cache.erase(last);
-        it = m_lru.erase(it);
+        m_lru.pop_back();
     }
 }
 
@@ -367,6 +371,9 @@ void PageView::paintEvent(QPaintEvent* event)
         if (outlined)
             painter.fillRect(r.translated(3, 3), QColor(0, 0, 0, 80));
         painter.fillRect(r, Qt::white);
+        // A sheet too small to show anything stays blank: a grid of a hundred thousand sheets shows at once.
+        if (!legible(i))
+            continue;
         if (!kept(i)) {
             // Too large to keep: the part in view is painted straight away.
             painter.save();
@@ -394,7 +401,7 @@ void PageView::drawPending()
         return;
     QList<int> waiting;
     for (const int i : pagesIn(viewport()->rect())) {
-        if (kept(i) && !picture(i))
+        if (legible(i) && kept(i) && !picture(i))
             waiting.push_back(i);
     }
     // The current page and its neighbours first.

@@ -86,6 +86,7 @@ private:
     void pickCurrentFromScroll();
     void drawPending();
     qint64 budget() const; // bytes of pictures kept
+    bool legible(int index) const; // whether the page is large enough on the screen to be drawn at all
     bool kept(int index) const; // whether the page's picture is kept or painted anew each time
     QSize pictureSize(int index) const; // in device pixels
     const QImage* picture(int index);
