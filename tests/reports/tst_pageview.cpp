@@ -135,6 +135,15 @@ private slots:
             QVERIFY(QRectF(image.rect()).contains(view.sheetRect(page)));
             QCOMPARE(darkBand(image, view.sheetRect(page)), (page - 1) % Bands);
         }
+        // Fitted: nothing to scroll, at whatever size the window takes.
+        for (int side = 500; side < 700; side += 3) {
+            view.resize(side + 200, side);
+            QCOMPARE(view.verticalScrollBar()->maximum(), 0);
+            view.resize(side, side + 200);
+            QCOMPARE(view.horizontalScrollBar()->maximum(), 0);
+        }
+        view.resize(900, 700);
+        image = shown(view);
         QCOMPARE(view.sheetRect(7).left(), view.sheetRect(1).left()); // the second row
         QVERIFY(view.sheetRect(2).left() > view.sheetRect(1).right());
         QCOMPARE(view.cachedPages(), 30);

@@ -212,8 +212,9 @@ void PageView::relayout(bool keepCurrent)
             m_zoom = k / dpi;
         }
         const qreal k = scale();
-        const int contentWidth = int(std::ceil(cols * c.width() * k + (cols + 1) * gapAt(k)));
-        const int contentHeight = int(std::ceil(rows * c.height() * k + (rows + 1) * gapAt(k)));
+        // Rounded, not raised: a grid fitted to the view must not get a scroll bar from a rounding error.
+        const int contentWidth = qRound(cols * c.width() * k + (cols + 1) * gapAt(k));
+        const int contentHeight = qRound(rows * c.height() * k + (rows + 1) * gapAt(k));
         m_scrolling = true;
         horizontalScrollBar()->setRange(0, std::max(0, contentWidth - view.width()));
         horizontalScrollBar()->setPageStep(view.width());
