@@ -35,6 +35,15 @@ PreparedReport banded(int count)
     return r;
 }
 
+// Shows the report's sheets in the view at the given size; false when the view does not come up.
+bool showSheets(PageView& view, const PreparedReport& report, const QSize& size)
+{
+    view.resize(size);
+    view.setPages(&report.pages);
+    view.show();
+    return QTest::qWaitForWindowExposed(&view);
+}
+
 // Waits until every sheet in view is drawn, then the viewport as the screen shows it; a null image when
 // the drawing does not end.
 QImage shown(PageView& view)
@@ -91,10 +100,7 @@ private slots:
         const PreparedReport report = banded(240);
         QVERIFY(report.pages.spilled());
         PageView view;
-        view.resize(800, 600);
-        view.setPages(&report.pages);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(showSheets(view, report, QSize(800, 600)));
         PageCount::resetMost();
         // The grid of all 240: every sheet in view, apart from its neighbours even this small.
         QVERIFY(!shown(view).isNull());
@@ -122,10 +128,7 @@ private slots:
     {
         const PreparedReport report = banded(30);
         PageView view;
-        view.resize(900, 700);
-        view.setPages(&report.pages);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(showSheets(view, report, QSize(900, 700)));
 
         // All 30 in a grid of 6 columns, fitted.
         QCOMPARE(view.viewMode(), PageView::AllPagesView);
@@ -176,10 +179,7 @@ private slots:
     {
         const PreparedReport report = banded(2000);
         PageView view;
-        view.resize(300, 300);
-        view.setPages(&report.pages);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(showSheets(view, report, QSize(300, 300)));
         const QImage image = view.viewport()->grab().toImage();
         QVERIFY(!view.drawing());
         QCOMPARE(view.cachedPages(), 0);
@@ -194,12 +194,9 @@ private slots:
     {
         const PreparedReport report = banded(12);
         PageView view;
-        view.resize(700, 500);
-        view.setPages(&report.pages);
+        QVERIFY(showSheets(view, report, QSize(700, 500)));
         view.setViewMode(PageView::SinglePageView);
         view.fitToWidth();
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
         QSignalSpy changed(&view, &PageView::currentPageChanged);
 
         QCOMPARE(view.currentPage(), 1);
